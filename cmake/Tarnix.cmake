@@ -1,0 +1,51 @@
+# Shared build helpers for every folder of the project.
+
+macro(trx_add_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()
+
+# Warnings for our own targets; CI adds -Werror through TARNIX_WERROR.
+function(trx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(TARNIX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# trx_library(name STATIC|SHARED|OBJECT sources...): a project library with the
+# repository root as include root, so headers are included as "common/log.h".
+function(trx_library name kind)
+  add_library(${name} ${kind} ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  trx_warnings(${name})
+endfunction()
+
+# trx_test(name SOURCES ... LIBS ... [ENV var=value ...]): one GoogleTest program
+# registered with CTest. Tests run in a scratch folder of their own.
+function(trx_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main trx_test_support)
+  trx_warnings(${name})
+  set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${workdir}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${T_ENV}")
+endfunction()
+
+# trx_bench(name SOURCES ... LIBS ...): one Google Benchmark program.
+function(trx_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  trx_warnings(${name})
+endfunction()
