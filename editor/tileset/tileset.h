@@ -1,0 +1,103 @@
+// The editor's one tileset: equally sized tiles stored one after the other,
+// in palette mode (one palette index a pixel) or true colour (R, G, B, A).
+#pragma once
+
+#include "editor/tileset/tile_buffer.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CTileset {
+public:
+    static constexpr size_t kPaletteBytes = 768;
+    static constexpr size_t kExtraBytes = 64;
+    static constexpr size_t kTrailerBytes = 800;
+    using Palette = std::array<uint8_t, kPaletteBytes>;
+    using ExtraBlock = std::array<uint8_t, kExtraBytes>;
+    using TrailerBlock = std::array<uint8_t, kTrailerBytes>;
+
+    CTileset();
+    ~CTileset();
+    CTileset(const CTileset&) = delete;
+    CTileset& operator=(const CTileset&) = delete;
+
+    // 100 empty 16 x 16 true-colour tiles; palette and trailer zeroed; the
+    // extra block is kept.
+    void makeDefault();
+    // As makeDefault with the given tile size; a size below 1 becomes 1. A size
+    // too large to hold 100 tiles leaves 0 tiles of that size and a log line.
+    void makeNew(int32_t width, int32_t height);
+    // Replaces the tiles by count zero-filled tiles of the given description;
+    // palette and blocks are kept. False (and nothing changed) for a depth
+    // other than 1 or 4, a size below 1, a negative count or an array that
+    // cannot be held.
+    bool resetTiles(uint8_t bytesPerPixel, int32_t width, int32_t height, int32_t count);
+    // Releases the pixels; the other fields stay.
+    void freePixels();
+
+    uint8_t bytesPerPixel() const { return bytesPerPixel_; }
+    int32_t tileCount() const { return tileCount_; }
+    int32_t tileWidth() const { return tileWidth_; }
+    int32_t tileHeight() const { return tileHeight_; }
+    // Bytes of one tile: bytesPerPixel x tileWidth x tileHeight.
+    size_t tileBytes() const { return tileBytes_; }
+    // Bytes of the whole pixel array: tileCount x tileBytes.
+    size_t pixelBytes() const { return tileBytes_ * static_cast<size_t>(tileCount_); }
+    // All tiles, or null when there are none.
+    const uint8_t* pixels() const { return pixels_.get(); }
+    uint8_t* pixels() { return pixels_.get(); }
+    // Tile i, or null for an index outside 0..tileCount-1.
+    const uint8_t* tilePixels(int32_t index) const;
+    uint8_t* tilePixels(int32_t index);
+
+    // Entries of R, G, B on the scale 0..63; used in palette mode only.
+    const Palette& palette() const { return palette_; }
+    Palette& palette() { return palette_; }
+    // Opaque blocks that the files carry and the editor passes through.
+    const ExtraBlock& extraBlock() const { return extraBlock_; }
+    ExtraBlock& extraBlock() { return extraBlock_; }
+    const TrailerBlock& trailerBlock() const { return trailerBlock_; }
+    TrailerBlock& trailerBlock() { return trailerBlock_; }
+
+    // A new all-zero tile at index (0..tileCount; tileCount appends), the
+    // later tiles moving up by one.
+    void insertTile(int32_t index);
+    // Removes tile index (0..tileCount-1), closing the gap.
+    void deleteTile(int32_t index);
+    // Tile index into buffer, with the palette in palette mode.
+    void copyTile(CTileBuffer& buffer, int32_t index) const;
+    // The buffer's pixels over tile index. Nothing happens for an empty
+    // buffer, a bad index, or a buffer whose width, height or depth differ
+    // from the tileset's.
+    void pasteTile(const CTileBuffer& buffer, int32_t index);
+    // As pasteTile, but source pixels of value 0 (index 0, or all four bytes
+    // 0) leave the tile's pixel as it is.
+    void pasteTileTransparent(const CTileBuffer& buffer, int32_t index);
+
+    // Tileset files. load reads versions 2 to 6 and refuses (false, no tiles)
+    // what it cannot read safely; save writes version 6; saveOldStyle writes
+    // version 3 (palette) or 5 (true colour) of 16 x 16 tiles. The writers
+    // replace the target only when every byte was written.
+    bool load(const std::string& path);
+    bool save(const std::string& path) const;
+    bool saveOldStyle(const std::string& path) const;
+
+private:
+    bool fits(const CTileBuffer& buffer, int32_t index) const;
+    // Takes over an array of tileCount x tileBytes bytes of the given geometry.
+    void adopt(std::unique_ptr<uint8_t[]> pixels, uint8_t bytesPerPixel, int32_t width, int32_t height,
+               int32_t count, size_t tileBytes);
+
+    std::unique_ptr<uint8_t[]> pixels_;
+    uint8_t bytesPerPixel_ = 4;
+    ExtraBlock extraBlock_{};
+    TrailerBlock trailerBlock_{};
+    Palette palette_{};
+    int32_t tileWidth_ = 16;
+    int32_t tileHeight_ = 16;
+    int32_t tileCount_ = 0;
+    size_t tileBytes_ = 0;
+};
