@@ -84,9 +84,15 @@ public:
     bool load(const std::string& path);
     bool save(const std::string& path) const;
     bool saveOldStyle(const std::string& path) const;
+    // Why the last load or save failed, for the messages of the callers;
+    // empty after a success.
+    const char* lastError() const { return lastError_; }
+    // The file version that the last successful load read, 0 otherwise.
+    int loadedVersion() const { return loadedVersion_; }
 
 private:
     bool fits(const CTileBuffer& buffer, int32_t index) const;
+    void setError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // Takes over an array of tileCount x tileBytes bytes of the given geometry.
     void adopt(std::unique_ptr<uint8_t[]> pixels, uint8_t bytesPerPixel, int32_t width, int32_t height,
                int32_t count, size_t tileBytes);
@@ -100,4 +106,6 @@ private:
     int32_t tileHeight_ = 16;
     int32_t tileCount_ = 0;
     size_t tileBytes_ = 0;
+    mutable char lastError_[256] = {};
+    int loadedVersion_ = 0;
 };
