@@ -1,0 +1,139 @@
+#include "editor/map/file_stream.h"
+
+#include "editor/core/lib_dirs.h"
+#include "platform/files/file_names.h"
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int64_t writeBudget = -1;  // bytes left before the injected fault; -1 = off
+
+bool isSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+void fileStreamFailWritesAfterForTest(int64_t bytes)
+{
+    writeBudget = bytes < 0 ? -1 : bytes;
+}
+
+CFileStream::~CFileStream()
+{
+    close();
+}
+
+bool CFileStream::openRead(const char* name, bool binary)
+{
+    close();
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    const std::string resolved = resolveLibPath(name);
+    stream_ = files::openFile(resolved, binary ? "rb" : "r");
+    if (stream_ == nullptr)
+        return false;
+    mode_ = kReading;
+    return true;
+}
+
+bool CFileStream::openWrite(const char* name, bool binary)
+{
+    close();
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    stream_ = files::openFile(name, binary ? "wb" : "w");
+    if (stream_ == nullptr)
+        return false;
+    mode_ = kWriting;
+    writeFailed_ = false;
+    return true;
+}
+
+void CFileStream::close()
+{
+    if (stream_ != nullptr) {
+        if (std::fclose(stream_) != 0 && mode_ == kWriting)
+            writeFailed_ = true;
+        stream_ = nullptr;
+    }
+    mode_ = kClosed;
+}
+
+void CFileStream::read(void* buffer, size_t size)
+{
+    if (size == 0 || buffer == nullptr || mode_ != kReading)
+        return;
+    (void)std::fread(buffer, 1, size, stream_);
+}
+
+void CFileStream::write(const void* buffer, size_t size)
+{
+    if (size == 0 || buffer == nullptr || mode_ != kWriting)
+        return;
+    size_t allowed = size;
+    if (writeBudget >= 0) {
+        allowed = static_cast<size_t>(std::min<int64_t>(writeBudget, static_cast<int64_t>(size)));
+        writeBudget -= static_cast<int64_t>(allowed);
+    }
+    if (std::fwrite(buffer, 1, allowed, stream_) != size)
+        writeFailed_ = true;
+}
+
+void CFileStream::readWord(char* buffer, size_t bufferSize)
+{
+    if (buffer == nullptr || bufferSize == 0 || mode_ != kReading)
+        return;
+    int c = std::fgetc(stream_);
+    while (c != EOF && isSpace(c))
+        c = std::fgetc(stream_);
+    if (c == EOF)
+        return;  // like "%s": nothing is stored when no word is left
+    size_t length = 0;
+    while (c != EOF && !isSpace(c)) {
+        if (length + 1 < bufferSize)
+            buffer[length++] = static_cast<char>(c);
+        c = std::fgetc(stream_);
+    }
+    buffer[length] = '\0';
+    // The delimiter after the word stays in the stream, as with "%s"; at the
+    // end of the file the end mark is now set.
+    if (c != EOF)
+        std::ungetc(c, stream_);
+}
+
+void CFileStream::seek(int32_t offset)
+{
+    if (stream_ != nullptr)
+        std::fseek(stream_, offset, SEEK_SET);
+}
+
+int32_t CFileStream::tell() const
+{
+    if (stream_ == nullptr)
+        return 0;
+    return static_cast<int32_t>(std::ftell(stream_));
+}
+
+bool CFileStream::atEnd() const
+{
+    return stream_ == nullptr || std::feof(stream_) != 0;
+}
+
+bool CFileStream::sync()
+{
+    if (stream_ == nullptr || mode_ != kWriting)
+        return false;
+    if (std::fflush(stream_) != 0) {
+        writeFailed_ = true;
+        return false;
+    }
+    if (fsync(fileno(stream_)) != 0) {
+        writeFailed_ = true;
+        return false;
+    }
+    return !writeFailed_;
+}

@@ -1,0 +1,56 @@
+// The file access wrapper through which the map, tileset and configuration
+// readers and writers do all their input and output. Reads and writes report
+// nothing themselves; callers that need to know use atEnd() after a read and
+// writeFailed() after writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+class CFileStream {
+public:
+    enum Mode : int32_t { kClosed = 0, kReading = 1, kWriting = 2 };
+
+    CFileStream() = default;
+    ~CFileStream();
+    CFileStream(const CFileStream&) = delete;
+    CFileStream& operator=(const CFileStream&) = delete;
+
+    // The name goes through resolveLibPath and the host name mapping.
+    bool openRead(const char* name, bool binary);
+    // The name is used as given (only mapped to a host name), no lookup.
+    bool openWrite(const char* name, bool binary);
+    void close();
+
+    // Reads up to size bytes; bytes not read keep their old content and a
+    // short read raises the end-of-file mark.
+    void read(void* buffer, size_t size);
+    void write(const void* buffer, size_t size);
+    // One whitespace-delimited word, cut to fit bufferSize - 1 characters; the
+    // rest of a longer word is skipped. An empty buffer is left as "" at the
+    // end of the file.
+    void readWord(char* buffer, size_t bufferSize);
+
+    void seek(int32_t offset);
+    int32_t tell() const;
+    bool atEnd() const;
+
+    // Extras over the plain interface, for writers that must know whether
+    // every byte reached the disk.
+    bool writeFailed() const { return writeFailed_; }
+    // Flushes the stream and the file to the device; false on failure.
+    bool sync();
+
+    int32_t mode() const { return mode_; }
+
+private:
+    std::FILE* stream_ = nullptr;
+    int32_t mode_ = kClosed;
+    bool writeFailed_ = false;
+};
+
+// Fault injection for tests of writers: after this many more bytes have been
+// written through any CFileStream, further writes fail (short writes). A
+// negative value turns the fault off.
+void fileStreamFailWritesAfterForTest(int64_t bytes);
