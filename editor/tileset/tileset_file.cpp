@@ -1,0 +1,388 @@
+// The tileset files: load of versions 2 to 6, save of version 6 and the
+// old-style save of versions 3 and 5.
+#include "editor/tileset/tileset.h"
+
+#include "common/log.h"
+#include "editor/map/file_stream.h"
+#include "editor/map/rle.h"
+#include "editor/tileset/pixel_codec.h"
+#include "editor/tileset/pixel_size.h"
+#include "editor/tileset/replacing_file.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kOldTileSize = 16;
+constexpr size_t kOldTilePixels = 256;  // 16 x 16
+constexpr uint32_t kMax16 = 0xFFFF;
+
+// Exact reads from a tileset file. The stream reports no short reads, but it
+// raises its end-of-file mark only when a read comes up short.
+class FileReader {
+public:
+    explicit FileReader(CFileStream& stream) : stream_(stream) {}
+
+    bool bytes(void* out, size_t size)
+    {
+        if (size == 0)
+            return true;
+        stream_.read(out, size);
+        return !stream_.atEnd();
+    }
+    bool u8(uint8_t& out) { return bytes(&out, 1); }
+    bool u16(uint16_t& out)
+    {
+        uint8_t b[2];
+        if (!bytes(b, 2))
+            return false;
+        out = static_cast<uint16_t>(b[0] | b[1] << 8);
+        return true;
+    }
+    bool u32(uint32_t& out)
+    {
+        uint8_t b[4];
+        if (!bytes(b, 4))
+            return false;
+        out = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+        return true;
+    }
+    // A block whose size comes from the file. It grows in steps, so a size
+    // that claims more than the file holds costs no more memory than the
+    // file itself before the short read ends it.
+    bool block(std::vector<uint8_t>& out, uint64_t size)
+    {
+        out.clear();
+        size_t step = size_t{1} << 20;
+        while (out.size() < size) {
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(step, size - out.size()));
+            const size_t at = out.size();
+            out.resize(at + take);
+            if (!bytes(out.data() + at, take))
+                return false;
+            step = std::min<size_t>(step * 2, size_t{64} << 20);
+        }
+        return true;
+    }
+
+private:
+    CFileStream& stream_;
+};
+
+// What a load has read so far; it reaches the tileset only when complete.
+struct LoadedTiles {
+    uint8_t bytesPerPixel = 0;
+    int32_t width = kOldTileSize;
+    int32_t height = kOldTileSize;
+    int32_t count = 0;
+    size_t tileBytes = 0;
+    std::unique_ptr<uint8_t[]> pixels;
+    bool hasPalette = false;
+    CTileset::Palette palette{};
+    bool hasExtra = false;
+    CTileset::ExtraBlock extra{};
+    CTileset::TrailerBlock trailer{};
+};
+
+// Sets the geometry and allocates a zeroed pixel array for it.
+bool allocate(LoadedTiles& t, uint8_t depth, int64_t width, int64_t height, int64_t count, const char*& why)
+{
+    size_t tile = 0;
+    size_t total = 0;
+    if (!tileset_size::pixelBytes(depth, width, height, 1, tile) ||
+        !tileset_size::pixelBytes(depth, width, height, count, total) || count > INT32_MAX) {
+        why = "the tiles announced are too large to hold";
+        return false;
+    }
+    t.pixels.reset(new (std::nothrow) uint8_t[total == 0 ? 1 : total]());
+    if (!t.pixels) {
+        why = "out of memory for the tiles";
+        return false;
+    }
+    t.bytesPerPixel = depth;
+    t.width = static_cast<int32_t>(width);
+    t.height = static_cast<int32_t>(height);
+    t.count = static_cast<int32_t>(count);
+    t.tileBytes = tile;
+    return true;
+}
+
+const char* readVersion2Or3(FileReader& in, uint16_t version, LoadedTiles& t)
+{
+    const char* why = nullptr;
+    uint16_t count = 0;
+    if (!in.bytes(t.palette.data(), t.palette.size()) || !in.u16(count))
+        return "the file ends inside the header";
+    t.hasPalette = true;
+    if (!allocate(t, 1, kOldTileSize, kOldTileSize, count, why))
+        return why;
+    const size_t total = size_t{count} * kOldTilePixels;
+    if (version == 2) {
+        if (!in.bytes(t.pixels.get(), total))
+            return "the file ends inside the tiles";
+        return nullptr;
+    }
+    uint32_t packedSize = 0;
+    std::vector<uint8_t> packed;
+    if (!in.u32(packedSize) || !in.block(packed, packedSize))
+        return "the file ends inside the compressed tiles";
+    if (rleDecodeChecked8(t.pixels.get(), total, packed.data(), packed.size()) != total)
+        return "the compressed tiles expand to less than the tiles announced";
+    return nullptr;
+}
+
+const char* readVersion4Or5(FileReader& in, uint16_t version, LoadedTiles& t)
+{
+    const char* why = nullptr;
+    uint16_t count = 0;
+    if (!in.u16(count))
+        return "the file ends inside the header";
+    if (!allocate(t, 4, kOldTileSize, kOldTileSize, count, why))
+        return why;
+    const size_t pixels = size_t{count} * kOldTilePixels;
+    std::vector<uint16_t> words(pixels);
+    if (version == 4) {
+        std::vector<uint8_t> raw;
+        if (!in.block(raw, uint64_t{pixels} * 2))
+            return "the file ends inside the tiles";
+        for (size_t i = 0; i < pixels; ++i)
+            words[i] = static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+        for (size_t i = 0; i < pixels; ++i)
+            tix_codec::word15ToPixel(words[i], t.pixels.get() + 4 * i);
+        return nullptr;
+    }
+    uint32_t packedSize = 0;
+    std::vector<uint8_t> packed;
+    if (!in.u32(packedSize) || !in.block(packed, packedSize))
+        return "the file ends inside the compressed tiles";
+    // The code is a sequence of little-endian words; an odd last byte is no word.
+    std::vector<uint16_t> code(packed.size() / 2);
+    for (size_t i = 0; i < code.size(); ++i)
+        code[i] = static_cast<uint16_t>(packed[2 * i] | packed[2 * i + 1] << 8);
+    if (rleDecodeChecked16(words.data(), pixels, code.data(), code.size()) != pixels)
+        return "the compressed tiles expand to less than the tiles announced";
+    for (size_t i = 0; i < pixels; ++i)
+        tix_codec::word16ToPixel(words[i], t.pixels.get() + 4 * i);
+    return nullptr;
+}
+
+const char* readVersion6(FileReader& in, LoadedTiles& t)
+{
+    const char* why = nullptr;
+    uint8_t depth = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint32_t count = 0;
+    if (!in.u8(depth) || !in.u16(width) || !in.u16(height) || !in.u32(count) ||
+        !in.bytes(t.extra.data(), t.extra.size()))
+        return "the file ends inside the header";
+    t.hasExtra = true;
+    if (depth != 1 && depth != 4)
+        return "the pixel depth is neither 1 nor 4 bytes";
+    if (width == 0 || height == 0)
+        return "the tile size is 0";
+    if (depth == 1) {
+        uint8_t unused = 0;
+        if (!in.bytes(t.palette.data(), t.palette.size()) || !in.u8(unused))
+            return "the file ends inside the palette";
+        t.hasPalette = true;
+    }
+    uint32_t packedSize = 0;
+    if (!in.u32(packedSize))
+        return "the file ends inside the header";
+    size_t total = 0;
+    if (!tileset_size::pixelBytes(depth, width, height, count, total) || count > INT32_MAX)
+        return "the tiles announced are too large to hold";
+    // Checked before the array is allocated, so a short file cannot ask for
+    // more memory than its data could ever fill.
+    if (total > uint64_t{packedSize} * tix_codec::kMaxInflateRatio)
+        return "the compressed tiles are too short for the tiles announced";
+    std::vector<uint8_t> packed;
+    if (!in.block(packed, packedSize))
+        return "the file ends inside the compressed tiles";
+    if (!allocate(t, depth, width, height, count, why))
+        return why;
+    if (!tix_codec::inflateExactly(packed.data(), packed.size(), t.pixels.get(), total))
+        return "the compressed tiles are damaged or expand to less than the tiles announced";
+    return nullptr;
+}
+
+}  // namespace
+
+void CTileset::setError(const char* format, ...) const
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(lastError_, sizeof lastError_, format, args);
+    va_end(args);
+}
+
+bool CTileset::load(const std::string& path)
+{
+    freePixels();
+    lastError_[0] = '\0';
+    loadedVersion_ = 0;
+    logWrite("Loading TIX, %s", path.c_str());
+
+    CFileStream stream;
+    if (!stream.openRead(path.c_str(), true)) {
+        logWrite("Error opening %s", path.c_str());
+        setError("cannot open the file");
+        return false;
+    }
+    FileReader in(stream);
+    uint16_t version = 0;
+    LoadedTiles t;
+    const char* why = nullptr;
+    try {
+        if (!in.u16(version))
+            why = "the file is too short for a tileset";
+        else if (version == 2 || version == 3)
+            why = readVersion2Or3(in, version, t);
+        else if (version == 4 || version == 5)
+            why = readVersion4Or5(in, version, t);
+        else if (version == 6)
+            why = readVersion6(in, t);
+        else {
+            logWrite("Fatal error: unknown TIX version (%d)", version);
+            setError("unknown tileset version %d", version);
+            return false;
+        }
+        if (!why && !in.bytes(t.trailer.data(), t.trailer.size()))
+            why = "the file ends before the trailer block";
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+    }
+    if (why) {
+        logWrite("Error reading %s: %s", path.c_str(), why);
+        setError("%s", why);
+        return false;
+    }
+    stream.close();
+
+    adopt(std::move(t.pixels), t.bytesPerPixel, t.width, t.height, t.count, t.tileBytes);
+    if (t.hasPalette)
+        palette_ = t.palette;
+    if (t.hasExtra)
+        extraBlock_ = t.extra;
+    trailerBlock_ = t.trailer;
+    loadedVersion_ = version;
+    logOK();
+    return true;
+}
+
+bool CTileset::save(const std::string& path) const
+{
+    lastError_[0] = '\0';
+    if (static_cast<uint32_t>(tileWidth_) > kMax16 || static_cast<uint32_t>(tileHeight_) > kMax16 || tileWidth_ < 1 ||
+        tileHeight_ < 1) {
+        logWrite("Error writing to %s: tile size %dx%d does not fit the file", path.c_str(), tileWidth_, tileHeight_);
+        setError("the tile size %dx%d does not fit a tileset file", tileWidth_, tileHeight_);
+        return false;
+    }
+    std::vector<uint8_t> packed;
+    bool packedOk = false;
+    try {
+        packedOk = tix_codec::deflateSyncFlushed(pixels_.get(), pixelBytes(), packed);
+    } catch (const std::bad_alloc&) {
+        packedOk = false;
+    }
+    if (!packedOk) {
+        logWrite("Error writing to %s: the tiles cannot be compressed", path.c_str());
+        setError("the tiles cannot be compressed");
+        return false;
+    }
+
+    CReplacingFile out(path);
+    if (!out.open()) {
+        logWrite("Error writing to %s", path.c_str());
+        setError("cannot open the file for writing");
+        return false;
+    }
+    out.writeU16(6);
+    out.writeU8(bytesPerPixel_);
+    out.writeU16(static_cast<uint16_t>(tileWidth_));
+    out.writeU16(static_cast<uint16_t>(tileHeight_));
+    out.writeU32(static_cast<uint32_t>(tileCount_));
+    out.write(extraBlock_.data(), extraBlock_.size());
+    if (bytesPerPixel_ == 1) {
+        out.write(palette_.data(), palette_.size());
+        out.writeU8(0);
+    }
+    out.writeU32(static_cast<uint32_t>(packed.size()));
+    out.write(packed.data(), packed.size());
+    out.write(trailerBlock_.data(), trailerBlock_.size());
+    if (!out.commit()) {
+        logWrite("Error writing to %s", path.c_str());
+        setError("the file could not be written completely");
+        return false;
+    }
+    return true;
+}
+
+bool CTileset::saveOldStyle(const std::string& path) const
+{
+    lastError_[0] = '\0';
+    if (tileWidth_ != kOldTileSize || tileHeight_ != kOldTileSize) {
+        setError("old-style files hold 16x16 tiles only");
+        return false;
+    }
+    if (static_cast<uint32_t>(tileCount_) > kMax16) {
+        logWrite("Error writing to %s: %d tiles do not fit the file", path.c_str(), tileCount_);
+        setError("%d tiles do not fit an old-style file (at most 65535)", tileCount_);
+        return false;
+    }
+    const size_t pixels = static_cast<size_t>(tileCount_) * kOldTilePixels;
+    std::vector<uint8_t> encoded;
+    try {
+        size_t encodedBytes = 0;
+        if (bytesPerPixel_ == 1) {
+            encoded.resize(2 * pixels + 1);
+            rleEncode8(encoded.data(), pixels, encodedBytes, pixels_.get());
+        } else {
+            std::vector<uint16_t> words(pixels);
+            for (size_t i = 0; i < pixels; ++i)
+                words[i] = tix_codec::pixelToWord16(pixels_.get() + 4 * i);
+            std::vector<uint16_t> code(2 * pixels);
+            rleEncode16(code.data(), pixels, encodedBytes, words.data());
+            encoded.resize(encodedBytes);
+            for (size_t i = 0; i < encodedBytes / 2; ++i) {
+                encoded[2 * i] = static_cast<uint8_t>(code[i]);
+                encoded[2 * i + 1] = static_cast<uint8_t>(code[i] >> 8);
+            }
+        }
+        encoded.resize(encodedBytes);
+    } catch (const std::bad_alloc&) {
+        logWrite("Error writing to %s: out of memory", path.c_str());
+        setError("out of memory");
+        return false;
+    }
+
+    CReplacingFile out(path);
+    if (!out.open()) {
+        logWrite("Error writing to %s", path.c_str());
+        setError("cannot open the file for writing");
+        return false;
+    }
+    if (bytesPerPixel_ == 1) {
+        out.writeU16(3);
+        out.write(palette_.data(), palette_.size());
+    } else {
+        out.writeU16(5);
+    }
+    out.writeU16(static_cast<uint16_t>(tileCount_));
+    out.writeU32(static_cast<uint32_t>(encoded.size()));
+    out.write(encoded.data(), encoded.size());
+    out.write(trailerBlock_.data(), trailerBlock_.size());
+    if (!out.commit()) {
+        logWrite("Error writing to %s", path.c_str());
+        setError("the file could not be written completely");
+        return false;
+    }
+    return true;
+}
