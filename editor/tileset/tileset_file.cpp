@@ -145,17 +145,15 @@ const char* readVersion4Or5(FileReader& in, uint16_t version, LoadedTiles& t)
     if (!allocate(t, 4, kOldTileSize, kOldTileSize, count, why))
         return why;
     const size_t pixels = size_t{count} * kOldTilePixels;
-    std::vector<uint16_t> words(pixels);
     if (version == 4) {
         std::vector<uint8_t> raw;
         if (!in.block(raw, uint64_t{pixels} * 2))
             return "the file ends inside the tiles";
         for (size_t i = 0; i < pixels; ++i)
-            words[i] = static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
-        for (size_t i = 0; i < pixels; ++i)
-            tix_codec::word15ToPixel(words[i], t.pixels.get() + 4 * i);
+            tix_codec::word15ToPixel(static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8), t.pixels.get() + 4 * i);
         return nullptr;
     }
+    std::vector<uint16_t> words(pixels);
     uint32_t packedSize = 0;
     std::vector<uint8_t> packed;
     if (!in.u32(packedSize) || !in.block(packed, packedSize))
