@@ -35,7 +35,8 @@ public:
     // other than 1 or 4, a size below 1, a negative count or an array that
     // cannot be held.
     bool resetTiles(uint8_t bytesPerPixel, int32_t width, int32_t height, int32_t count);
-    // Releases the pixels; the other fields stay.
+    // Releases the pixels; the count becomes 0 with them, so nothing reads
+    // tiles that are gone. The other fields stay.
     void freePixels();
 
     uint8_t bytesPerPixel() const { return bytesPerPixel_; }
@@ -46,7 +47,7 @@ public:
     size_t tileBytes() const { return tileBytes_; }
     // Bytes of the whole pixel array: tileCount x tileBytes.
     size_t pixelBytes() const { return tileBytes_ * static_cast<size_t>(tileCount_); }
-    // All tiles, or null when there are none.
+    // All tiles; null after freePixels or a failed load.
     const uint8_t* pixels() const { return pixels_.get(); }
     uint8_t* pixels() { return pixels_.get(); }
     // Tile i, or null for an index outside 0..tileCount-1.
