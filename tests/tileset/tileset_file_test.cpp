@@ -192,6 +192,29 @@ TEST_F(TilesetFile, OldStyleTrueColourGoesThroughFiveSixFiveWords)
     EXPECT_EQ(readBytes("again.tix"), file);
 }
 
+TEST_F(TilesetFile, OldStyleTrueColourKeepsSmallCounts)
+{
+    for (int32_t count : {0, 1}) {
+        CTileset original;
+        generate(original, 4, 16, 16, count, 40);
+        for (size_t i = 0; i < original.pixelBytes(); i += 4)
+            original.pixels()[i + 3] = 255;
+        // Pixels already on the 5-6-5 grid: the low bits clear, none black.
+        for (size_t i = 0; i < original.pixelBytes(); i += 4) {
+            original.pixels()[i] = static_cast<uint8_t>(original.pixels()[i] | 0x08) & 0xF8;
+            original.pixels()[i + 1] &= 0xFC;
+            original.pixels()[i + 2] &= 0xF8;
+        }
+        ASSERT_TRUE(original.saveOldStyle("small5.tix")) << count;
+        CTileset loaded;
+        loaded.palette() = original.palette();
+        loaded.extraBlock() = original.extraBlock();
+        ASSERT_TRUE(loaded.load("small5.tix")) << count;
+        EXPECT_EQ(loaded.loadedVersion(), 5);
+        EXPECT_EQ(differences(original, loaded), "") << count;
+    }
+}
+
 TEST_F(TilesetFile, Versions2And4LoadAndResaveAsVersion6)
 {
     CTileset palette;
