@@ -340,13 +340,13 @@ bool CTileset::saveOldStyle(const std::string& path) const
     try {
         size_t encodedBytes = 0;
         if (bytesPerPixel_ == 1) {
-            encoded.resize(2 * pixels + 1);
+            encoded.resize(rleEncode8Capacity(pixels));
             rleEncode8(encoded.data(), pixels, encodedBytes, pixels_.get());
         } else {
             std::vector<uint16_t> words(pixels);
             for (size_t i = 0; i < pixels; ++i)
                 words[i] = tix_codec::pixelToWord16(pixels_.get() + 4 * i);
-            std::vector<uint16_t> code(2 * pixels);
+            std::vector<uint16_t> code(rleEncode16Capacity(pixels));
             rleEncode16(code.data(), pixels, encodedBytes, words.data());
             encoded.resize(encodedBytes);
             for (size_t i = 0; i < encodedBytes / 2; ++i) {
