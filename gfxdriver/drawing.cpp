@@ -1,0 +1,287 @@
+// The drawing exports: blits onto images and onto the window, lines, filled
+// rectangles, the gamma ramp and the placeholders.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/log.h"
+#include "gfxdriver/driver_state.h"
+#include "gfxdriver/exports.h"
+#include "platform/winsys/window.h"
+
+using namespace blitdrv;
+using namespace display;
+
+namespace {
+
+// Rectangles are worked out in 64 bits: clip rectangles are stored unchecked
+// and sums of caller values must not overflow.
+struct Box {
+    int64_t left, top, right, bottom;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+int32_t fit(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+Rect toRect(const Box& b)
+{
+    return {fit(b.left), fit(b.top), fit(b.right), fit(b.bottom)};
+}
+
+// Clips `dst` to `limit` edge by edge and moves the matching edges of `src`.
+// At scale 1 they move by the same number of pixels; a stretched blit moves
+// them by that number scaled by the size ratio, so the part that remains
+// shows the same source pixels as the unclipped blit would.
+void clipPair(Box& dst, Box& src, const Box& limit)
+{
+    const int64_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+    const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
+    const bool scaled = dw != sw || dh != sh;
+    auto scaleX = [&](int64_t n) { return scaled ? (dw > 0 ? n * sw / dw : 0) : n; };
+    auto scaleY = [&](int64_t n) { return scaled ? (dh > 0 ? n * sh / dh : 0) : n; };
+    if (dst.left < limit.left) {
+        src.left += scaleX(limit.left - dst.left);
+        dst.left = limit.left;
+    }
+    if (dst.top < limit.top) {
+        src.top += scaleY(limit.top - dst.top);
+        dst.top = limit.top;
+    }
+    if (dst.right > limit.right) {
+        src.right -= scaleX(dst.right - limit.right);
+        dst.right = limit.right;
+    }
+    if (dst.bottom > limit.bottom) {
+        src.bottom -= scaleY(dst.bottom - limit.bottom);
+        dst.bottom = limit.bottom;
+    }
+    if (scaled) {
+        // A sliver of a shrunk blit still shows one source pixel.
+        if (src.right <= src.left)
+            src.right = src.left + 1;
+        if (src.bottom <= src.top)
+            src.bottom = src.top + 1;
+    }
+}
+
+Box clipBox(const ClipRect& c)
+{
+    return {c.left, c.top, c.right, c.bottom};
+}
+
+bool surfaceLost(const CImage& image)
+{
+    return image.surface && image.surface->isLost() != DD_OK;
+}
+
+// The work shared by gfxBlitImage, gfxScaleBlitImage and gfxRotScaleImage.
+bool blitOntoImage(CImage* source, Box dst, bool transparent, bool rebuildLost, uint32_t extraFlags)
+{
+    DriverState& s = driver();
+    CImage* target = s.images.find(s.renderDest);
+    if (!source || !target)
+        return false;
+    Box src = clipBox(source->clip);
+    clipPair(dst, src, clipBox(target->clip));
+    if (dst.empty())
+        return false;
+    if (rebuildLost) {
+        if (surfaceLost(*source))
+            source->rebuild();
+        if (surfaceLost(*target))
+            target->rebuild();
+    } else if (surfaceLost(*source) || surfaceLost(*target)) {
+        if (source->surface)
+            source->surface->restore();
+        if (target->surface)
+            target->surface->restore();
+    }
+    if (!source->surface || !target->surface)
+        return true;
+    const Rect d = toRect(dst), sr = toRect(src);
+    uint32_t flags = DDBLT_WAIT | extraFlags;
+    if (transparent)
+        flags |= DDBLT_KEYSRCOVERRIDE;
+    target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
+    return true;
+}
+
+}  // namespace
+
+bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
+{
+    CImage* source = driver().images.find(image);
+    if (!source)
+        return false;
+    const ClipRect& c = source->clip;
+    const Box dst{x, y, int64_t(x) + (int64_t(c.right) - c.left), int64_t(y) + (int64_t(c.bottom) - c.top)};
+    return blitOntoImage(source, dst, transparent, true, 0);
+}
+
+bool gfxScaleBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int32_t height, bool transparent)
+{
+    const Box dst{x, y, int64_t(x) + width, int64_t(y) + height};
+    return blitOntoImage(driver().images.find(image), dst, transparent, false, 0);
+}
+
+bool gfxRotScaleImage(GfxImage image, int32_t x, int32_t y, int32_t, int32_t percent, bool transparent)
+{
+    // The angle is taken and not used: the effects record's angle is 0.
+    CImage* source = driver().images.find(image);
+    if (!source)
+        return false;
+    const ClipRect& c = source->clip;
+    const int64_t w = (int64_t(c.right) - c.left) * percent / 100;
+    const int64_t h = (int64_t(c.bottom) - c.top) * percent / 100;
+    const Box dst{x, y, x + w, y + h};
+    return blitOntoImage(source, dst, transparent, false, DDBLT_ROTATIONANGLE);
+}
+
+bool gfxDirectBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int32_t height, bool transparent)
+{
+    DriverState& s = driver();
+    CImage* source = s.images.find(image);
+    if (!source || !s.primary)
+        return false;
+    winsys::Point origin;
+    winsys::Rect client;
+    if (!winsys::clientToScreen(s.window, origin) || !winsys::getClientRect(s.window, client))
+        return false;
+    Box dst{int64_t(x) + origin.x, int64_t(y) + origin.y, int64_t(x) + width + origin.x,
+            int64_t(y) + height + origin.y};
+    Box src = clipBox(source->clip);
+    const Box window{origin.x, origin.y, int64_t(origin.x) + client.width(), int64_t(origin.y) + client.height()};
+    clipPair(dst, src, window);
+    if (dst.empty())
+        return false;
+    if (surfaceLost(*source) || s.primary->isLost() != DD_OK) {
+        if (source->surface)
+            source->surface->restore();
+        s.primary->restore();
+    }
+    if (!source->surface)
+        return true;
+    const Rect d = toRect(dst);
+    if (transparent) {
+        const Rect sr = toRect(src);
+        s.primary->blt(&d, source->surface, &sr, DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE, &s.blitFx);
+    } else {
+        // The whole image goes into what is left of the destination.
+        s.primary->blt(&d, source->surface, nullptr, DDBLT_WAIT, nullptr);
+    }
+    return true;
+}
+
+bool gfxLine(GfxImage image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour)
+{
+    CImage* img = driver().images.find(image);
+    if (!img)
+        return false;
+    if (img->lock() != DD_OK) {
+        logWrite("cimage::lock failed");
+        return false;
+    }
+    const int32_t bytes = driver().screenBytesPerPixel;
+    auto* base = static_cast<uint8_t*>(img->lockDesc.memory);
+    const int64_t pitch = img->lockDesc.pitch;
+    // Plots land inside the clip rectangle and, since that is stored
+    // unchecked, inside the locked surface as well.
+    const int64_t left = std::max<int64_t>(img->clip.left, 0);
+    const int64_t top = std::max<int64_t>(img->clip.top, 0);
+    const int64_t right = std::min<int64_t>(img->clip.right, img->lockDesc.width);
+    const int64_t bottom = std::min<int64_t>(img->clip.bottom, img->lockDesc.height);
+    const uint32_t value = static_cast<uint32_t>(colour);
+    auto plot = [&](int64_t x, int64_t y) {
+        if (x < left || x >= right || y < top || y >= bottom)
+            return;
+        uint8_t* p = base + y * pitch + x * bytes;
+        if (bytes == 2) {
+            const uint16_t low = static_cast<uint16_t>(value);
+            std::memcpy(p, &low, 2);
+        } else if (bytes == 4) {
+            std::memcpy(p, &value, 4);
+        }
+    };
+    const int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
+    // Only the part of the walk inside [lo, hi) can plot, so only that part
+    // is walked; the end point itself is never plotted.
+    auto walk = [](int64_t from, int64_t to, int64_t lo, int64_t hi, auto&& each) {
+        if (to > from) {
+            for (int64_t v = std::max(from, lo), end = std::min(to, hi); v < end; ++v)
+                each(v);
+        } else {
+            for (int64_t v = std::min(from, hi - 1), end = std::max(to + 1, lo); v >= end; --v)
+                each(v);
+        }
+    };
+    if (std::llabs(dx) > std::llabs(dy))
+        walk(x1, x2, left, right, [&](int64_t x) { plot(x, y1 + (x - x1) * dy / dx); });
+    else if (dy != 0)
+        walk(y1, y2, top, bottom, [&](int64_t y) { plot(x1 + (y - y1) * dx / dy, y); });
+    if (img->unlock() != DD_OK)
+        logWrite("cimage::unlock failed");
+    return false;
+}
+
+bool gfxRect(GfxImage image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, bool filled)
+{
+    CImage* img = driver().images.find(image);
+    if (!img)
+        return false;
+    const ClipRect& c = img->clip;
+    if (filled) {
+        const Rect r{std::max(c.left, x1), std::max(c.top, y1), std::min(c.right, x2), std::min(c.bottom, y2)};
+        if (!img->surface)
+            return false;
+        BltFx fx;
+        fx.fillColor = static_cast<uint32_t>(colour);
+        if (Result res = img->surface->blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx)) {
+            DDerr(res);
+            logWrite("error: Rect (filled)");
+        }
+        return false;
+    }
+    // Outlines draw nothing; the surface is only locked and unlocked.
+    if (std::max(c.left, x1) >= c.right || std::max(c.top, y1) >= c.bottom)
+        return false;
+    if (img->lock() != DD_OK) {
+        logWrite("cimage::lock failed");
+        return false;
+    }
+    if (img->unlock() != DD_OK)
+        logWrite("cimage::unlock failed");
+    return false;
+}
+
+bool gfxSetPixel(GfxImage, int32_t, int32_t, int32_t)
+{
+    return false;
+}
+
+int32_t gfxGetPixel(GfxImage, int32_t, int32_t)
+{
+    return 0;
+}
+
+bool gfxEllipse(GfxImage, int32_t, int32_t, int32_t, int32_t, int32_t, bool)
+{
+    return false;
+}
+
+bool gfxPaletteMorph(int32_t red, int32_t green, int32_t blue)
+{
+    DriverState& s = driver();
+    for (int32_t i = 0; i < 256; ++i) {
+        s.gammaRamp.red[i] = static_cast<uint16_t>(i * red);
+        s.gammaRamp.green[i] = static_cast<uint16_t>(i * green);
+        s.gammaRamp.blue[i] = static_cast<uint16_t>(i * blue);
+    }
+    if (!s.gammaControl)
+        return false;
+    if (Result r = s.gammaControl->setGammaRamp(0, s.gammaRamp))
+        DDerr(r);
+    return true;
+}

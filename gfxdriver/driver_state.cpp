@@ -1,0 +1,143 @@
+// The driver's state, the handle table, the result-code logger and the
+// pixel-format poll.
+#include "gfxdriver/driver_state.h"
+
+#include "common/log.h"
+
+namespace blitdrv {
+
+uint32_t ImageTable::add(std::unique_ptr<CImage> image)
+{
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        if (slots_.size() >= kIndexMask)
+            return 0;  // table full: the caller gets none
+        slots_.emplace_back();
+        index = uint32_t(slots_.size());
+    }
+    Slot& slot = slots_[index - 1];
+    slot.image = std::move(image);
+    return (slot.generation << kIndexBits) | index;
+}
+
+void ImageTable::retire(Slot& slot, uint32_t index)
+{
+    slot.image.reset();
+    slot.generation = slot.generation % kGenerations + 1;
+    free_.push_back(index);
+}
+
+bool ImageTable::remove(uint32_t handle)
+{
+    if (!find(handle))
+        return false;
+    const uint32_t index = handle & kIndexMask;
+    retire(slots_[index - 1], index);
+    return true;
+}
+
+void ImageTable::clear()
+{
+    for (uint32_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].image)
+            retire(slots_[i], i + 1);
+}
+
+DriverState::~DriverState()
+{
+    // The library is going away without gfxShutdown: let go of everything
+    // quietly so no display object outlives it.
+    images.clear();
+    if (clipper)
+        clipper->release();
+    if (primary)
+        primary->release();
+    if (gammaControl)
+        gammaControl->release();
+    if (directDraw)
+        directDraw->release();
+}
+
+DriverState& driver()
+{
+    static DriverState state;
+    return state;
+}
+
+void DDerr(display::Result code)
+{
+    using namespace display;
+    const char* name = nullptr;
+    switch (code) {
+    case DD_OK:
+        return;
+    case DDERR_UNSUPPORTED: name = "UNSUPPORTED"; break;
+    case DDERR_GENERIC: name = "GENERIC"; break;
+    case DDERR_INVALIDPARAMS: name = "INVALIDPARAMS"; break;
+    case DDERR_INVALIDCLIPLIST: name = "INVALIDCLIPLIST"; break;
+    case DDERR_INVALIDOBJECT: name = "INVALIDOBJECT"; break;
+    case DDERR_INVALIDRECT: name = "INVALIDRECT"; break;
+    case DDERR_NOALPHAHW: name = "NOALPHAHW"; break;
+    case DDERR_SURFACEBUSY: name = "SURFACEBUSY"; break;
+    case DDERR_SURFACELOST: name = "SURFACELOST"; break;
+    case DDERR_WASSTILLDRAWING: name = "WASSTILLDRAWING"; break;
+    case DDERR_NOBLTHW: name = "NOBLTHW"; break;
+    default:
+        logWrite("DDerr: Unknown DirectDraw Error");
+        return;
+    }
+    logWrite("DDerr: %s", name);
+}
+
+namespace {
+
+void maskToField(uint32_t mask, int32_t& shift, int32_t& bits)
+{
+    shift = 0;
+    while (shift < 32 && !((mask >> shift) & 1))
+        ++shift;
+    bits = 0;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1))
+        ++bits;
+}
+
+}  // namespace
+
+void pollPixelFormat()
+{
+    DriverState& s = driver();
+    if (!s.primary)
+        return;
+    display::PixelFormat pf;
+    if (display::Result r = s.primary->getPixelFormat(pf)) {
+        DDerr(r);
+        return;
+    }
+    maskToField(pf.redMask, s.redShift, s.redBits);
+    maskToField(pf.greenMask, s.greenShift, s.greenBits);
+    maskToField(pf.blueMask, s.blueShift, s.blueBits);
+    s.screenBytesPerPixel = int32_t(pf.bitCount / 8);
+}
+
+uint32_t newImage(int32_t width, int32_t height)
+{
+    auto image = std::make_unique<CImage>();
+    image->create(width, height);
+    DriverState& s = driver();
+    const uint32_t handle = s.images.add(std::move(image));
+    if (handle)
+        ++s.imageCount;
+    return handle;
+}
+
+void destroyImage(uint32_t handle)
+{
+    DriverState& s = driver();
+    if (s.images.remove(handle))
+        --s.imageCount;
+}
+
+}  // namespace blitdrv

@@ -1,0 +1,102 @@
+// The driver's state, one per loaded library, and its table of image handles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfxdriver/image.h"
+#include "platform/display/display.h"
+#include "platform/winsys/types.h"
+
+namespace blitdrv {
+
+// Image handles: slot index + 1 in the low 20 bits, the slot's generation in
+// the upper 12. A freed slot changes generation, so old handles go stale.
+class ImageTable {
+public:
+    uint32_t add(std::unique_ptr<CImage> image);
+    CImage* find(uint32_t handle) const
+    {
+        const uint32_t index = handle & kIndexMask;
+        if (index == 0 || index > slots_.size())
+            return nullptr;
+        const Slot& slot = slots_[index - 1];
+        return slot.generation == (handle >> kIndexBits) ? slot.image.get() : nullptr;
+    }
+    // Frees the image; false when the handle is none or stale.
+    bool remove(uint32_t handle);
+    // Frees every image; their handles go stale.
+    void clear();
+
+private:
+    static constexpr uint32_t kIndexBits = 20;
+    static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+    static constexpr uint32_t kGenerations = (1u << (32 - kIndexBits)) - 1;
+
+    struct Slot {
+        std::unique_ptr<CImage> image;
+        uint32_t generation = 1;
+    };
+    void retire(Slot& slot, uint32_t index);
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_;
+};
+
+struct DriverState {
+    ~DriverState();
+
+    bool initialized = false;
+    bool fullScreen = false;
+    winsys::Hwnd window = nullptr;
+    int32_t modeWidth = 0;
+    int32_t modeHeight = 0;
+    int32_t screenBytesPerPixel = 0;
+    display::DirectDraw* directDraw = nullptr;
+    display::Surface* primary = nullptr;
+    display::Surface* backBuffer = nullptr;
+    display::Clipper* clipper = nullptr;
+    display::GammaControl* gammaControl = nullptr;
+    display::GammaRamp gammaRamp = {};
+    uint32_t screenImage = 0;
+    uint32_t renderDest = 0;
+    int32_t imageCount = 0;
+    ClipRect maincliprect;
+    int32_t redShift = 0;
+    int32_t greenShift = 0;
+    int32_t blueShift = 0;
+    int32_t redBits = 0;
+    int32_t greenBits = 0;
+    int32_t blueBits = 0;
+    display::BltFx blitFx;
+
+    ImageTable images;
+};
+
+DriverState& driver();
+
+// One log line for a display result code; nothing for DD_OK.
+void DDerr(display::Result code);
+
+// Packs three channels with the polled format; channels outside 0..255
+// spill into the neighbouring fields.
+inline uint32_t packChannels(const DriverState& s, int32_t red, int32_t green, int32_t blue)
+{
+    auto field = [](int32_t x, int32_t bits, int32_t shift) -> uint32_t {
+        if (bits < 8)
+            x >>= 8 - bits;
+        return shift < 32 ? static_cast<uint32_t>(x) << shift : 0u;
+    };
+    return field(red, s.redBits, s.redShift) | field(green, s.greenBits, s.greenShift) |
+           field(blue, s.blueBits, s.blueShift);
+}
+
+void pollPixelFormat();
+
+// A new image counted in imageCount; its handle.
+uint32_t newImage(int32_t width, int32_t height);
+// Destroys an image counted in imageCount.
+void destroyImage(uint32_t handle);
+
+}  // namespace blitdrv

@@ -1,0 +1,318 @@
+// The display's life: init, re-targeting, mode switches, presentation and
+// shutdown.
+#include "common/log.h"
+#include "gfxdriver/driver_state.h"
+#include "gfxdriver/exports.h"
+#include "platform/winsys/window.h"
+
+using namespace blitdrv;
+using namespace display;
+
+namespace {
+
+Result createFlippingPrimary(DriverState& s)
+{
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.backBufferCount = 1;
+    return s.directDraw->createSurface(desc, &s.primary);
+}
+
+// Releases what a failed gfxInit made, so a later gfxInit starts over.
+void undoInit(DriverState& s, bool modeChanged)
+{
+    if (s.clipper)
+        s.clipper->release();
+    if (s.primary)
+        s.primary->release();
+    if (modeChanged)
+        s.directDraw->restoreDisplayMode();
+    s.directDraw->release();
+    s.clipper = nullptr;
+    s.primary = nullptr;
+    s.backBuffer = nullptr;
+    s.directDraw = nullptr;
+}
+
+// Client size of the window gfxInit was given becomes width by height.
+void makeClientFit(winsys::Hwnd window, int32_t width, int32_t height)
+{
+    winsys::Rect client, outer;
+    if (!winsys::getClientRect(window, client) || !winsys::getWindowRect(window, outer))
+        return;
+    const int32_t right = outer.right + width - client.width();
+    const int32_t bottom = outer.bottom + height - client.height();
+    winsys::moveWindow(window, outer.left, outer.top, right - outer.left, bottom - outer.top, true);
+}
+
+}  // namespace
+
+int32_t gfxGetVersion()
+{
+    return 1;
+}
+
+bool gfxInit(winsys::Hwnd window, int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen)
+{
+    logSetProgram("blitdrv v1");
+    logStart("blitdrv.log");
+    DriverState& s = driver();
+    if (s.initialized) {
+        logWrite("dasdafljsdhlfjsd");
+        return false;
+    }
+    s.modeWidth = width;
+    s.modeHeight = height;
+    s.screenBytesPerPixel = bitsPerPixel / 8;
+    s.window = window;
+    s.fullScreen = fullScreen;
+
+    logWrite("Directdrawcreate");
+    if (directDrawCreate(&s.directDraw) != DD_OK) {
+        s.directDraw = nullptr;
+        return false;
+    }
+
+    Result r = DD_OK;
+    bool modeChanged = false;
+    if (fullScreen) {
+        logWrite("setcooperativelevel");
+        r = s.directDraw->setCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+        if (r >= 0) {
+            logWrite("setdisplaymode");
+            r = s.directDraw->setDisplayMode(width, height, bitsPerPixel);
+            modeChanged = r >= 0;
+        }
+        if (r >= 0) {
+            logWrite("createsurface");
+            r = createFlippingPrimary(s);
+        }
+        if (r >= 0) {
+            logWrite("getattachedsurface");
+            r = s.primary->getAttachedSurface(DDSCAPS_BACKBUFFER, &s.backBuffer);
+        }
+    } else {
+        logWrite("setcooperativelevel (windowed)");
+        r = s.directDraw->setCooperativeLevel(window, DDSCL_NORMAL);
+        if (r >= 0) {
+            logWrite("createsurface");
+            SurfaceDesc desc;
+            desc.flags = DDSD_CAPS;
+            desc.caps = DDSCAPS_PRIMARYSURFACE;
+            r = s.directDraw->createSurface(desc, &s.primary);
+        }
+        if (r >= 0) {
+            logWrite("createclipper");
+            r = s.directDraw->createClipper(0, &s.clipper);
+        }
+        if (r >= 0) {
+            logWrite("sethwnd");
+            r = s.clipper->setHWnd(0, window);
+        }
+        if (r >= 0) {
+            logWrite("Setclipper");
+            r = s.primary->setClipper(s.clipper);
+        }
+        if (r >= 0) {
+            logWrite("making client fit");
+            makeClientFit(window, width, height);
+        }
+    }
+    if (r < 0) {
+        DDerr(r);
+        undoInit(s, modeChanged);
+        return false;
+    }
+
+    logWrite("Initing gamma stuff...");
+    if (s.primary->queryGammaControl(&s.gammaControl) != DD_OK) {
+        s.gammaControl = nullptr;
+        logWrite("gfxInit: gamma init stuff failed!! :o");
+    } else if (Result g = s.gammaControl->getGammaRamp(0, s.gammaRamp)) {
+        DDerr(g);
+    }
+
+    logWrite("creating screen image...");
+    s.imageCount = 0;
+    s.screenImage = newImage(width, height);
+    s.imageCount = 1;
+    s.renderDest = s.screenImage;
+
+    logWrite("polling hardware for pixel format");
+    pollPixelFormat();
+
+    s.maincliprect = {0, 0, width - 1, height - 1};
+    s.blitFx = BltFx{};
+    s.blitFx.sourceKey = {0, 0};
+
+    logWrite("gfxInit completed successfully");
+    s.initialized = true;
+    return true;
+}
+
+bool gfxSetWnd(winsys::Hwnd window)
+{
+    DriverState& s = driver();
+    // Full-screen displays have no clipper to re-bind; nothing is changed.
+    if (!s.initialized || !s.clipper)
+        return true;
+    if (Result r = s.clipper->setHWnd(0, window)) {
+        logWrite("gfxsetwnd failed");
+        DDerr(r);
+        return true;
+    }
+    s.window = window;
+    winsys::Rect client;
+    if (!winsys::getClientRect(window, client))
+        return true;
+    CImage* screen = s.images.find(s.screenImage);
+    if (!screen)
+        return true;
+    if (screen->width < client.width())
+        screen->create(client.width(), screen->height);
+    if (screen->height < client.height())
+        screen->create(screen->width, client.height());
+    return true;
+}
+
+void gfxShutdown()
+{
+    logWrite("gfxShutdown...");
+    DriverState& s = driver();
+    if (!s.initialized)
+        return;
+    s.initialized = false;
+    destroyImage(s.screenImage);
+    s.screenImage = 0;
+    s.renderDest = 0;
+    if (s.fullScreen) {
+        logWrite("restoring gfx mode...");
+        s.directDraw->restoreDisplayMode();
+    }
+    if (s.clipper)
+        s.clipper->release();
+    if (s.primary)
+        s.primary->release();
+    if (s.gammaControl)
+        s.gammaControl->release();
+    if (s.directDraw)
+        s.directDraw->release();
+    s.clipper = nullptr;
+    s.primary = nullptr;
+    s.backBuffer = nullptr;
+    s.gammaControl = nullptr;
+    s.directDraw = nullptr;
+    if (s.imageCount != 0)
+        logWrite("gfxShutdown:: %i image%s unaccounted for!!!", s.imageCount, s.imageCount == 1 ? "" : "s");
+    // Every handle is invalid from here on; the images left over are freed
+    // rather than leaked, and their handles act as none.
+    s.images.clear();
+    s.imageCount = 0;
+}
+
+bool gfxSwitchToFullScreen()
+{
+    DriverState& s = driver();
+    if (!s.initialized)
+        return false;
+    if (s.fullScreen)
+        return true;
+    if (s.primary)
+        s.primary->release();
+    if (s.clipper)
+        s.clipper->release();
+    s.primary = nullptr;
+    s.clipper = nullptr;
+    destroyImage(s.screenImage);
+    s.screenImage = 0;
+    s.renderDest = 0;
+
+    Result r = s.directDraw->setCooperativeLevel(s.window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+    if (r >= 0)
+        r = s.directDraw->setDisplayMode(s.modeWidth, s.modeHeight, s.screenBytesPerPixel * 8);
+    if (r >= 0)
+        r = createFlippingPrimary(s);
+    if (r >= 0)
+        r = s.primary->getAttachedSurface(DDSCAPS_BACKBUFFER, &s.backBuffer);
+    if (r < 0) {
+        DDerr(r);
+        // Releasing the display object also gives back a changed mode.
+        gfxShutdown();
+        return false;
+    }
+    s.screenImage = newImage(s.modeWidth, s.modeHeight);
+    s.renderDest = s.screenImage;
+    s.fullScreen = true;
+    return true;
+}
+
+bool gfxSwitchToWindowed()
+{
+    return false;
+}
+
+bool gfxSwitchResolution(int32_t width, int32_t height)
+{
+    DriverState& s = driver();
+    if (!s.initialized || !s.images.find(s.screenImage) || s.fullScreen)
+        return false;
+    const uint32_t old = s.screenImage;
+    destroyImage(old);
+    s.screenImage = gfxCreateImage(width, height);
+    if (s.renderDest == old)
+        s.renderDest = s.screenImage;
+    return true;
+}
+
+bool gfxClipWnd(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    driver().maincliprect = {left, top, right, bottom};
+    return true;
+}
+
+bool gfxShowPage()
+{
+    DriverState& s = driver();
+    CImage* screen = s.images.find(s.screenImage);
+    if (!s.initialized || !screen || !screen->surface || !s.primary)
+        return false;
+    if (s.fullScreen) {
+        if (!s.backBuffer)
+            return false;
+        if (Result r = s.backBuffer->blt(nullptr, screen->surface, nullptr, DDBLT_WAIT, nullptr); r < 0) {
+            logWrite("fullscreen showpage error while blitting");
+            DDerr(r);
+            return false;
+        }
+        if (Result r = s.primary->flip(nullptr, DDFLIP_WAIT); r < 0) {
+            logWrite("fullscreen showpage flip error");
+            DDerr(r);
+            return false;
+        }
+        return true;
+    }
+
+    if (screen->surface->isLost())
+        screen->surface->restore();
+    if (s.primary->isLost())
+        s.primary->restore();
+    const ClipRect& c = s.maincliprect;
+    winsys::Point origin;
+    winsys::clientToScreen(s.window, origin);
+    // 64-bit sums: the clip rectangle is stored unchecked.
+    auto fit = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
+    const Rect src{0, 0, fit(int64_t(c.right) - c.left), fit(int64_t(c.bottom) - c.top)};
+    const Rect dst{fit(int64_t(c.left) + origin.x), fit(int64_t(c.top) + origin.y), fit(int64_t(c.right) + origin.x),
+                   fit(int64_t(c.bottom) + origin.y)};
+    const Result r = s.primary->blt(&dst, screen->surface, &src, DDBLT_WAIT, nullptr);
+    if (r == DD_OK)
+        return true;
+    if (r == DDERR_INVALIDRECT) {
+        logWrite("srcrect: %i,%i  %i,%i", src.left, src.top, src.right, src.bottom);
+        logWrite("maincliprect: %i,%i  %i,%i", c.left, c.top, c.right, c.bottom);
+        logWrite("destrect:%i,%i  %i,%i", dst.left, dst.top, dst.right, dst.bottom);
+    }
+    DDerr(r);
+    return false;
+}

@@ -1,0 +1,113 @@
+// Running one validated blit over a range of rows: the per-pixel reference
+// and the fast paths built on the row kernels.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/display/surface_impl.h"
+
+namespace display::detail {
+namespace {
+
+inline uint32_t readRaw(const uint8_t* p, int32_t bytes)
+{
+    if (bytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline void writeRaw(uint8_t* p, int32_t bytes, uint32_t v)
+{
+    if (bytes == 2) {
+        uint16_t s = static_cast<uint16_t>(v);
+        std::memcpy(p, &s, 2);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+}
+
+// Between 5-6-5 and 8-8-8; the short fields widen by repeating their top bits.
+inline uint32_t convert(uint32_t raw, Format from, Format to)
+{
+    if (from == to)
+        return raw;
+    if (from.bytes == 2) {
+        uint32_t r = (raw >> 11) & 31, g = (raw >> 5) & 63, b = raw & 31;
+        r = (r << 3) | (r >> 2);
+        g = (g << 2) | (g >> 4);
+        b = (b << 3) | (b >> 2);
+        return (r << 16) | (g << 8) | b;
+    }
+    uint32_t r = (raw >> 16) & 255, g = (raw >> 8) & 255, b = raw & 255;
+    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+}
+
+}  // namespace
+
+void runGeneric(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, int32_t rowEnd)
+{
+    const int32_t top = std::max(rq.visible.top, rowBegin);
+    const int32_t bottom = std::min(rq.visible.bottom, rowEnd);
+    const int32_t db = dst.format.bytes;
+    const int64_t dw = rq.dest.width(), dh = rq.dest.height();
+    const int64_t sw = rq.src.width(), sh = rq.src.height();
+    for (int32_t y = top; y < bottom; ++y) {
+        uint8_t* row = dst.pixels + int64_t(y) * dst.pitch;
+        if (rq.kind == OpKind::Fill) {
+            for (int32_t x = rq.visible.left; x < rq.visible.right; ++x)
+                writeRaw(row + int64_t(x) * db, db, rq.fill);
+            continue;
+        }
+        const int64_t sy = rq.src.top + (int64_t(y - rq.dest.top) * sh) / dh;
+        const uint8_t* srow = rq.srcPixels + sy * rq.srcPitch;
+        const int32_t sbytes = rq.srcFormat.bytes;
+        for (int32_t x = rq.visible.left; x < rq.visible.right; ++x) {
+            const int64_t sx = rq.src.left + (int64_t(x - rq.dest.left) * sw) / dw;
+            uint32_t raw = readRaw(srow + sx * sbytes, sbytes);
+            if (rq.keyed && raw >= rq.key.low && raw <= rq.key.high)
+                continue;
+            writeRaw(row + int64_t(x) * db, db, convert(raw, rq.srcFormat, dst.format));
+        }
+    }
+}
+
+void runBlit(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, int32_t rowEnd, KernelLevel level)
+{
+    if (level == KernelLevel::Scalar || rq.kind == OpKind::General) {
+        runGeneric(dst, rq, rowBegin, rowEnd);
+        return;
+    }
+    const int32_t top = std::max(rq.visible.top, rowBegin);
+    const int32_t bottom = std::min(rq.visible.bottom, rowEnd);
+    if (bottom <= top || rq.visible.right <= rq.visible.left)
+        return;
+    const int32_t bytes = dst.format.bytes;
+    RowBlock block;
+    block.dst = dst.pixels + int64_t(top) * dst.pitch + int64_t(rq.visible.left) * bytes;
+    block.dstPitch = dst.pitch;
+    block.width = rq.visible.width();
+    block.rows = bottom - top;
+    const KernelTable& k = kernelTable(level);
+    if (rq.kind == OpKind::Fill) {
+        if (bytes == 2)
+            k.fill16(block, static_cast<uint16_t>(rq.fill));
+        else
+            k.fill32(block, rq.fill);
+        return;
+    }
+    block.src = rq.srcPixels + (int64_t(rq.src.top) + (top - rq.dest.top)) * rq.srcPitch +
+                (int64_t(rq.src.left) + (rq.visible.left - rq.dest.left)) * bytes;
+    block.srcPitch = rq.srcPitch;
+    if (rq.kind == OpKind::Copy)
+        bytes == 2 ? k.copy16(block) : k.copy32(block);
+    else if (bytes == 2)
+        k.key16(block, static_cast<uint16_t>(rq.key.low));
+    else
+        k.key32(block, rq.key.low);
+}
+
+}  // namespace display::detail

@@ -1,0 +1,321 @@
+#include "platform/display/blit_kernels.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TRX_X86 1
+#endif
+
+namespace display::detail {
+namespace {
+
+// ---- Straightforward loops: the reference every faster path must match.
+
+template <typename Pixel>
+void copyScalar(const RowBlock& b)
+{
+    for (int32_t r = 0; r < b.rows; ++r)
+        std::memcpy(b.dst + r * b.dstPitch, b.src + r * b.srcPitch, size_t(b.width) * sizeof(Pixel));
+}
+
+template <typename Pixel>
+void keyScalar(const RowBlock& b, Pixel key)
+{
+    for (int32_t r = 0; r < b.rows; ++r) {
+        Pixel* d = reinterpret_cast<Pixel*>(b.dst + r * b.dstPitch);
+        const Pixel* s = reinterpret_cast<const Pixel*>(b.src + r * b.srcPitch);
+        for (int32_t x = 0; x < b.width; ++x)
+            if (s[x] != key)
+                d[x] = s[x];
+    }
+}
+
+template <typename Pixel>
+void fillScalar(const RowBlock& b, Pixel value)
+{
+    for (int32_t r = 0; r < b.rows; ++r) {
+        Pixel* d = reinterpret_cast<Pixel*>(b.dst + r * b.dstPitch);
+        for (int32_t x = 0; x < b.width; ++x)
+            d[x] = value;
+    }
+}
+
+void copy16Scalar(const RowBlock& b) { copyScalar<uint16_t>(b); }
+void copy32Scalar(const RowBlock& b) { copyScalar<uint32_t>(b); }
+void key16Scalar(const RowBlock& b, uint16_t k) { keyScalar<uint16_t>(b, k); }
+void key32Scalar(const RowBlock& b, uint32_t k) { keyScalar<uint32_t>(b, k); }
+void fill16Scalar(const RowBlock& b, uint16_t v) { fillScalar<uint16_t>(b, v); }
+void fill32Scalar(const RowBlock& b, uint32_t v) { fillScalar<uint32_t>(b, v); }
+
+constexpr KernelTable kScalar = {copy16Scalar, copy32Scalar, key16Scalar,
+                                 key32Scalar,  fill16Scalar, fill32Scalar};
+
+#ifdef TRX_X86
+
+// Copies `bytes` bytes; short tails go through fixed-size moves the compiler
+// turns into single loads and stores.
+inline void copySmall(uint8_t* d, const uint8_t* s, int32_t bytes)
+{
+    if (bytes >= 8) {
+        uint64_t v;
+        std::memcpy(&v, s, 8);
+        std::memcpy(d, &v, 8);
+        d += 8;
+        s += 8;
+        bytes -= 8;
+    }
+    if (bytes >= 4) {
+        uint32_t v;
+        std::memcpy(&v, s, 4);
+        std::memcpy(d, &v, 4);
+        d += 4;
+        s += 4;
+        bytes -= 4;
+    }
+    if (bytes >= 2) {
+        uint16_t v;
+        std::memcpy(&v, s, 2);
+        std::memcpy(d, &v, 2);
+    }
+}
+
+// ---- SSE2 (every x86-64 processor).
+
+void copyBytesSse2(const RowBlock& b, int32_t bytes)
+{
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint8_t* d = b.dst + r * b.dstPitch;
+        const uint8_t* s = b.src + r * b.srcPitch;
+        int32_t n = bytes;
+        for (; n >= 32; n -= 32, d += 32, s += 32) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), c);
+        }
+        if (n >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+            n -= 16;
+            d += 16;
+            s += 16;
+        }
+        copySmall(d, s, n);
+    }
+}
+
+void copy16Sse2(const RowBlock& b) { copyBytesSse2(b, b.width * 2); }
+void copy32Sse2(const RowBlock& b) { copyBytesSse2(b, b.width * 4); }
+
+inline __m128i selectSse2(__m128i keep, __m128i dst, __m128i src)
+{
+    return _mm_or_si128(_mm_and_si128(keep, dst), _mm_andnot_si128(keep, src));
+}
+
+void key16Sse2(const RowBlock& b, uint16_t key)
+{
+    const __m128i k = _mm_set1_epi16(static_cast<short>(key));
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(b.dst + r * b.dstPitch);
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(b.src + r * b.srcPitch);
+        int32_t x = 0;
+        for (; x + 8 <= b.width; x += 8) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), selectSse2(_mm_cmpeq_epi16(sv, k), dv, sv));
+        }
+        for (; x < b.width; ++x)
+            if (s[x] != key)
+                d[x] = s[x];
+    }
+}
+
+void key32Sse2(const RowBlock& b, uint32_t key)
+{
+    const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(b.dst + r * b.dstPitch);
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(b.src + r * b.srcPitch);
+        int32_t x = 0;
+        for (; x + 4 <= b.width; x += 4) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), selectSse2(_mm_cmpeq_epi32(sv, k), dv, sv));
+        }
+        for (; x < b.width; ++x)
+            if (s[x] != key)
+                d[x] = s[x];
+    }
+}
+
+void fillBytesSse2(const RowBlock& b, __m128i v, int32_t bytes, uint32_t pattern)
+{
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint8_t* d = b.dst + r * b.dstPitch;
+        int32_t n = bytes;
+        for (; n >= 16; n -= 16, d += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+        // The tail starts on a pixel boundary, so the pattern lines up.
+        for (; n >= 4; n -= 4, d += 4)
+            std::memcpy(d, &pattern, 4);
+        if (n >= 2)
+            std::memcpy(d, &pattern, 2);
+    }
+}
+
+void fill16Sse2(const RowBlock& b, uint16_t v)
+{
+    uint32_t pattern = uint32_t(v) | (uint32_t(v) << 16);
+    fillBytesSse2(b, _mm_set1_epi32(static_cast<int>(pattern)), b.width * 2, pattern);
+}
+
+void fill32Sse2(const RowBlock& b, uint32_t v)
+{
+    fillBytesSse2(b, _mm_set1_epi32(static_cast<int>(v)), b.width * 4, v);
+}
+
+constexpr KernelTable kSse2 = {copy16Sse2, copy32Sse2, key16Sse2, key32Sse2, fill16Sse2, fill32Sse2};
+
+// ---- AVX2, chosen at run time.
+
+__attribute__((target("avx2"))) void copyBytesAvx2(const RowBlock& b, int32_t bytes)
+{
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint8_t* d = b.dst + r * b.dstPitch;
+        const uint8_t* s = b.src + r * b.srcPitch;
+        int32_t n = bytes;
+        for (; n >= 64; n -= 64, d += 64, s += 64) {
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), c);
+        }
+        if (n >= 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+            n -= 32;
+            d += 32;
+            s += 32;
+        }
+        if (n >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+            n -= 16;
+            d += 16;
+            s += 16;
+        }
+        copySmall(d, s, n);
+    }
+}
+
+__attribute__((target("avx2"))) void copy16Avx2(const RowBlock& b) { copyBytesAvx2(b, b.width * 2); }
+__attribute__((target("avx2"))) void copy32Avx2(const RowBlock& b) { copyBytesAvx2(b, b.width * 4); }
+
+__attribute__((target("avx2"))) void key16Avx2(const RowBlock& b, uint16_t key)
+{
+    const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
+    const __m128i k128 = _mm_set1_epi16(static_cast<short>(key));
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(b.dst + r * b.dstPitch);
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(b.src + r * b.srcPitch);
+        int32_t x = 0;
+        for (; x + 16 <= b.width; x += 16) {
+            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+            __m256i keep = _mm256_cmpeq_epi16(sv, k);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_blendv_epi8(sv, dv, keep));
+        }
+        if (x + 8 <= b.width) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            __m128i keep = _mm_cmpeq_epi16(sv, k128);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_blendv_epi8(sv, dv, keep));
+            x += 8;
+        }
+        for (; x < b.width; ++x)
+            if (s[x] != key)
+                d[x] = s[x];
+    }
+}
+
+__attribute__((target("avx2"))) void key32Avx2(const RowBlock& b, uint32_t key)
+{
+    const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(b.dst + r * b.dstPitch);
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(b.src + r * b.srcPitch);
+        int32_t x = 0;
+        for (; x + 8 <= b.width; x += 8) {
+            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+            __m256i keep = _mm256_cmpeq_epi32(sv, k);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_blendv_epi8(sv, dv, keep));
+        }
+        if (x < b.width) {
+            // Tail of 1 to 7 pixels: masked load and store touch only the
+            // lanes inside the row.
+            const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(b.width - x), lane);
+            __m256i sv = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + x), inside);
+            __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(sv, k), inside);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(d + x), write, sv);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void fillBytesAvx2(const RowBlock& b, uint32_t pattern, int32_t bytes)
+{
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(pattern));
+    for (int32_t r = 0; r < b.rows; ++r) {
+        uint8_t* d = b.dst + r * b.dstPitch;
+        int32_t n = bytes;
+        for (; n >= 32; n -= 32, d += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+        if (n >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+            n -= 16;
+            d += 16;
+        }
+        for (; n >= 4; n -= 4, d += 4)
+            std::memcpy(d, &pattern, 4);
+        if (n >= 2)
+            std::memcpy(d, &pattern, 2);
+    }
+}
+
+__attribute__((target("avx2"))) void fill16Avx2(const RowBlock& b, uint16_t v)
+{
+    fillBytesAvx2(b, uint32_t(v) | (uint32_t(v) << 16), b.width * 2);
+}
+
+__attribute__((target("avx2"))) void fill32Avx2(const RowBlock& b, uint32_t v) { fillBytesAvx2(b, v, b.width * 4); }
+
+constexpr KernelTable kAvx2 = {copy16Avx2, copy32Avx2, key16Avx2, key32Avx2, fill16Avx2, fill32Avx2};
+
+#endif  // TRX_X86
+
+}  // namespace
+
+KernelLevel bestKernelLevel()
+{
+#ifdef TRX_X86
+    static const KernelLevel best = __builtin_cpu_supports("avx2") ? KernelLevel::Avx2 : KernelLevel::Sse2;
+    return best;
+#else
+    return KernelLevel::Scalar;
+#endif
+}
+
+const KernelTable& kernelTable(KernelLevel level)
+{
+#ifdef TRX_X86
+    if (level == KernelLevel::Avx2 && bestKernelLevel() == KernelLevel::Avx2)
+        return kAvx2;
+    if (level != KernelLevel::Scalar)
+        return kSse2;
+#else
+    (void)level;
+#endif
+    return kScalar;
+}
+
+}  // namespace display::detail

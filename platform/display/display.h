@@ -1,0 +1,184 @@
+// The display surface layer: a software stand-in for a hardware blitter.
+// A display object gives primary surfaces (windowed through a clipper bound
+// to a window, or full-screen with one back buffer), off-screen plain
+// surfaces in the display's pixel format, clippers and an optional gamma
+// control. Results are 0 for success and negative codes for failures.
+//
+// Blits onto off-screen surfaces may be recorded and run later, a band of
+// rows at a time, so that the destination stays in cache. Anything that
+// reads, locks or changes an involved surface runs the recorded work first,
+// so callers always see the pixels of executing the blits in their order.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winsys/types.h"
+
+namespace display {
+
+using Result = int32_t;
+using winsys::Hwnd;
+using winsys::Rect;  // right and bottom exclusive
+
+constexpr Result code(uint32_t value) { return static_cast<Result>(value); }
+
+constexpr Result DD_OK = 0;
+constexpr Result DDERR_UNSUPPORTED = code(0x80004001u);
+constexpr Result DDERR_GENERIC = code(0x80004005u);
+constexpr Result DDERR_INVALIDPARAMS = code(0x80070057u);
+constexpr Result DDERR_INVALIDCLIPLIST = code(0x8876006Eu);
+constexpr Result DDERR_INVALIDOBJECT = code(0x88760082u);
+constexpr Result DDERR_INVALIDRECT = code(0x88760096u);
+constexpr Result DDERR_NOALPHAHW = code(0x887600B4u);
+constexpr Result DDERR_SURFACEBUSY = code(0x887601AEu);
+constexpr Result DDERR_SURFACELOST = code(0x887601C2u);
+constexpr Result DDERR_WASSTILLDRAWING = code(0x8876021Cu);
+constexpr Result DDERR_NOBLTHW = code(0x8876023Fu);
+
+// Cooperative levels.
+constexpr uint32_t DDSCL_NORMAL = 0x01;
+constexpr uint32_t DDSCL_FULLSCREEN = 0x02;
+constexpr uint32_t DDSCL_EXCLUSIVE = 0x04;
+
+// Surface capabilities.
+constexpr uint32_t DDSCAPS_PRIMARYSURFACE = 0x01;
+constexpr uint32_t DDSCAPS_OFFSCREENPLAIN = 0x02;
+constexpr uint32_t DDSCAPS_FLIP = 0x04;
+constexpr uint32_t DDSCAPS_COMPLEX = 0x08;
+constexpr uint32_t DDSCAPS_BACKBUFFER = 0x10;
+
+// Which fields of a surface description are valid.
+constexpr uint32_t DDSD_CAPS = 0x01;
+constexpr uint32_t DDSD_WIDTH = 0x02;
+constexpr uint32_t DDSD_HEIGHT = 0x04;
+constexpr uint32_t DDSD_BACKBUFFERCOUNT = 0x08;
+constexpr uint32_t DDSD_PITCH = 0x10;
+constexpr uint32_t DDSD_PIXELFORMAT = 0x20;
+
+constexpr uint32_t DDLOCK_WAIT = 0x01;
+
+constexpr uint32_t DDBLT_WAIT = 0x01;
+constexpr uint32_t DDBLT_KEYSRCOVERRIDE = 0x02;  // key from the effects record
+constexpr uint32_t DDBLT_COLORFILL = 0x04;       // store fx.fillColor raw
+constexpr uint32_t DDBLT_ROTATIONANGLE = 0x08;   // only angle 0 is offered
+
+constexpr uint32_t DDFLIP_WAIT = 0x01;
+
+// Pixel format; `size` must be 32.
+struct PixelFormat {
+    uint32_t size = sizeof(PixelFormat);
+    uint32_t flags = 0;
+    uint32_t bitCount = 0;
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    uint32_t alphaMask = 0;
+    uint32_t reserved = 0;
+};
+static_assert(sizeof(PixelFormat) == 32);
+
+struct SurfaceDesc {
+    uint32_t size = sizeof(SurfaceDesc);
+    uint32_t flags = 0;  // DDSD_*
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;   // bytes per row, filled by lock
+    int32_t backBufferCount = 0;
+    uint32_t caps = 0;   // DDSCAPS_*
+    void* memory = nullptr;  // filled by lock
+    PixelFormat format;
+};
+
+// Raw pixel values low..high (inclusive) are skipped by a keyed blit.
+struct ColorKey {
+    uint32_t low = 0;
+    uint32_t high = 0;
+};
+
+// Blit effects; `size` must be 100.
+struct BltFx {
+    uint32_t size = sizeof(BltFx);
+    uint32_t fillColor = 0;
+    ColorKey sourceKey;
+    int32_t rotationAngle = 0;
+    uint32_t reserved[20] = {};
+};
+static_assert(sizeof(BltFx) == 100);
+
+// Three tables of 256 16-bit entries.
+struct GammaRamp {
+    uint16_t red[256];
+    uint16_t green[256];
+    uint16_t blue[256];
+};
+
+class Clipper {
+public:
+    virtual Result setHWnd(uint32_t flags, Hwnd window) = 0;
+    virtual void release() = 0;
+
+protected:
+    ~Clipper() = default;
+};
+
+class GammaControl {
+public:
+    virtual Result getGammaRamp(uint32_t flags, GammaRamp& out) = 0;
+    virtual Result setGammaRamp(uint32_t flags, const GammaRamp& ramp) = 0;
+    virtual void release() = 0;
+
+protected:
+    ~GammaControl() = default;
+};
+
+class Surface {
+public:
+    // `area` nullptr locks the whole surface; fills pitch, memory, size and
+    // format. DDERR_SURFACELOST when the memory is gone.
+    virtual Result lock(const Rect* area, SurfaceDesc& out, uint32_t flags) = 0;
+    virtual Result unlock() = 0;
+    // nullptr rectangles mean the whole surface. Stretches (nearest pixel)
+    // when the rectangles differ in size. On a windowed primary the
+    // destination is in screen coordinates and is clipped to the window.
+    virtual Result blt(const Rect* dest, Surface* source, const Rect* sourceRect,
+                       uint32_t flags, const BltFx* fx) = 0;
+    virtual Result flip(Surface* target, uint32_t flags) = 0;
+    // DD_OK, or DDERR_SURFACELOST when the memory is gone.
+    virtual Result isLost() = 0;
+    // Gives the memory back; the content is undefined afterwards.
+    virtual Result restore() = 0;
+    virtual Result getPixelFormat(PixelFormat& out) = 0;
+    virtual Result getAttachedSurface(uint32_t caps, Surface** out) = 0;
+    virtual Result setClipper(Clipper* clipper) = 0;
+    // Fails when the display has no gamma control.
+    virtual Result queryGammaControl(GammaControl** out) = 0;
+    // A primary takes its back buffer with it; releasing a back buffer on
+    // its own does nothing.
+    virtual void release() = 0;
+
+protected:
+    ~Surface() = default;
+};
+
+class DirectDraw {
+public:
+    virtual Result setCooperativeLevel(Hwnd window, uint32_t flags) = 0;
+    // Full-screen exclusive only; 16 and 32 bits are offered.
+    virtual Result setDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
+    virtual Result restoreDisplayMode() = 0;
+    virtual Result createSurface(const SurfaceDesc& desc, Surface** out) = 0;
+    virtual Result createClipper(uint32_t flags, Clipper** out) = 0;
+    // Restores the display mode if this object changed it.
+    virtual void release() = 0;
+
+protected:
+    ~DirectDraw() = default;
+};
+
+// The default display device; no aggregation.
+Result directDrawCreate(DirectDraw** out);
+
+// Runs every recorded blit now.
+void flush();
+
+}  // namespace display

@@ -1,0 +1,396 @@
+// Surfaces: memory with a pitch, lock and unlock, blits onto memory and onto
+// windows, flipping, loss and restore.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/display/surface_impl.h"
+#include "platform/winsys/surface.h"
+#include "platform/winsys/window.h"
+
+namespace display::detail {
+namespace {
+
+using testing::Call;
+
+// Sizes the layer offers; anything beyond is refused rather than allocated.
+constexpr int32_t kMaxSide = 16384;
+constexpr int64_t kMaxBytes = int64_t(1) << 30;
+
+// The content of a restored surface is undefined; a visible pattern makes a
+// caller that forgets to redraw easy to spot.
+constexpr uint8_t kRestoredByte = 0xA5;
+
+bool emptyRect(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool insideSurface(const Rect& r, int32_t width, int32_t height)
+{
+    return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && r.left <= r.right &&
+           r.top <= r.bottom;
+}
+
+Rect intersect(const Rect& a, const Rect& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+Rect moved(const Rect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+}  // namespace
+
+bool validSurfaceSize(int32_t width, int32_t height, Format format)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           int64_t(width) * height * format.bytes <= kMaxBytes;
+}
+
+SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height, Hwnd window)
+    : kind_(kind), format_(format), width_(width), height_(height), window_(window)
+{
+    // Rows start on 16-byte boundaries, so the pitch differs from the row's
+    // byte count for odd widths.
+    pitch_ = (width_ * format_.bytes + 15) & ~15;
+    state().surfaces.push_back(this);
+}
+
+SurfaceImpl::~SurfaceImpl()
+{
+    std::free(memory_);
+    if (clipper_)
+        clipper_->release();
+    delete backBuffer_;
+    auto& list = state().surfaces;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool SurfaceImpl::allocate()
+{
+    if (kind_ == Kind::PrimaryWindowed)
+        return true;
+    std::free(memory_);
+    const size_t bytes = (size_t(pitch_) * size_t(height_) + 63) & ~size_t(63);
+    memory_ = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
+    if (!memory_)
+        return false;
+    std::memset(memory_, 0, bytes);
+    if (kind_ == Kind::PrimaryFlip) {
+        if (!backBuffer_)
+            backBuffer_ = new SurfaceImpl(Kind::BackBuffer, format_, width_, height_, window_);
+        return backBuffer_->allocate();
+    }
+    return true;
+}
+
+void SurfaceImpl::lose()
+{
+    lost_ = true;
+    locked_ = false;
+    std::free(memory_);
+    memory_ = nullptr;
+}
+
+Hwnd SurfaceImpl::targetWindow() const
+{
+    return clipper_ ? clipper_->window() : window_;
+}
+
+Result SurfaceImpl::lock(const Rect* area, SurfaceDesc& out, uint32_t)
+{
+    if (Result r = injected(Call::Lock))
+        return r;
+    if (kind_ == Kind::PrimaryWindowed)
+        return DDERR_UNSUPPORTED;
+    if (lost_)
+        return DDERR_SURFACELOST;
+    if (locked_)
+        return DDERR_SURFACEBUSY;
+    Rect a = area ? *area : Rect{0, 0, width_, height_};
+    if (!insideSurface(a, width_, height_))
+        return DDERR_INVALIDRECT;
+    ComposeQueue& q = state().queue;
+    if (q.involves(*this))
+        q.flush();
+    out.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    out.width = a.width();
+    out.height = a.height();
+    out.pitch = pitch_;
+    out.memory = memory_ + int64_t(a.top) * pitch_ + int64_t(a.left) * format_.bytes;
+    out.caps = kind_ == Kind::Offscreen ? DDSCAPS_OFFSCREENPLAIN
+               : kind_ == Kind::BackBuffer ? DDSCAPS_BACKBUFFER
+                                            : DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    out.format = describe(format_);
+    locked_ = true;
+    return DD_OK;
+}
+
+Result SurfaceImpl::unlock()
+{
+    // A failing unlock still ends the lock, so one injected failure does not
+    // leave the surface unusable.
+    Result r = injected(Call::Unlock);
+    if (!locked_)
+        return r ? r : DDERR_INVALIDPARAMS;
+    locked_ = false;
+    if (r)
+        return r;
+    if (kind_ == Kind::PrimaryFlip)
+        return presentFront(nullptr);
+    return DD_OK;
+}
+
+Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRect, uint32_t flags, const BltFx* fx)
+{
+    if (Result r = injected(Call::Blt))
+        return r;
+    State& st = state();
+    auto* src = static_cast<SurfaceImpl*>(source);
+    const bool fill = flags & DDBLT_COLORFILL;
+    const bool keyed = flags & DDBLT_KEYSRCOVERRIDE;
+    if (fx && fx->size != sizeof(BltFx))
+        return DDERR_INVALIDPARAMS;
+    if ((fill || keyed || (flags & DDBLT_ROTATIONANGLE)) && !fx)
+        return DDERR_INVALIDPARAMS;
+    if ((flags & DDBLT_ROTATIONANGLE) && fx->rotationAngle != 0)
+        return DDERR_UNSUPPORTED;
+    if (!fill && !src)
+        return DDERR_INVALIDPARAMS;
+    if (lost_ || (!fill && src->lost_))
+        return DDERR_SURFACELOST;
+    if (locked_ || (!fill && src->locked_))
+        return DDERR_SURFACEBUSY;
+
+    BlitRequest rq;
+    Rect d;
+    Hwnd window = nullptr;
+    if (kind_ == Kind::PrimaryWindowed) {
+        window = targetWindow();
+        if (!window || !winsys::isWindow(window))
+            return DDERR_INVALIDCLIPLIST;
+        if (dest) {
+            d = *dest;
+        } else {
+            winsys::Point o;
+            winsys::getClientRect(window, d);
+            winsys::clientToScreen(window, o);
+            d = moved(d, o.x, o.y);
+        }
+        if (d.left > d.right || d.top > d.bottom)
+            return DDERR_INVALIDRECT;
+    } else {
+        d = dest ? *dest : Rect{0, 0, width_, height_};
+        if (!insideSurface(d, width_, height_))
+            return DDERR_INVALIDRECT;
+    }
+    rq.dest = d;
+    rq.visible = d;
+
+    if (fill) {
+        rq.kind = OpKind::Fill;
+        rq.fill = format_.bytes == 2 ? (fx->fillColor & 0xFFFF) : fx->fillColor;
+    } else {
+        const Rect s = sourceRect ? *sourceRect : Rect{0, 0, src->width_, src->height_};
+        if (!insideSurface(s, src->width_, src->height_) || (emptyRect(s) && !emptyRect(d)))
+            return DDERR_INVALIDRECT;
+        rq.src = s;
+        rq.srcPixels = src->memory_;
+        rq.srcPitch = src->pitch_;
+        rq.srcFormat = src->format_;
+        if (keyed) {
+            rq.keyed = true;
+            rq.key = fx->sourceKey;
+            if (src->format_.bytes == 2) {
+                // 16-bit pixels can only match the part of the key below 65536.
+                rq.keyed = rq.key.low <= 0xFFFF && rq.key.low <= rq.key.high;
+                rq.key.high = std::min<uint32_t>(rq.key.high, 0xFFFF);
+            }
+        }
+        const bool oneToOne = s.width() == d.width() && s.height() == d.height();
+        if (!oneToOne || src->format_ != format_ || (rq.keyed && rq.key.low != rq.key.high))
+            rq.kind = OpKind::General;
+        else
+            rq.kind = rq.keyed ? OpKind::Key : OpKind::Copy;
+    }
+    if (emptyRect(d))
+        return DD_OK;
+
+    ComposeQueue& q = st.queue;
+    if (q.dest() && (q.dest() != this || src == this || pendingReads > 0))
+        q.flush();
+
+    // A blit within one surface reads a copy of its source, so overlapping
+    // rectangles behave as if the source were read first.
+    std::vector<uint8_t> snapshot;
+    if (src == this) {
+        const int32_t rowBytes = rq.src.width() * format_.bytes;
+        snapshot.resize(size_t(rowBytes) * size_t(rq.src.height()));
+        for (int32_t y = 0; y < rq.src.height(); ++y)
+            std::memcpy(snapshot.data() + size_t(y) * rowBytes,
+                        memory_ + int64_t(rq.src.top + y) * pitch_ + int64_t(rq.src.left) * format_.bytes,
+                        size_t(rowBytes));
+        rq.srcPixels = snapshot.data();
+        rq.srcPitch = rowBytes;
+        rq.src = {0, 0, rq.src.width(), rq.src.height()};
+    }
+
+    switch (kind_) {
+    case Kind::PrimaryWindowed:
+        return bltToWindow(window, rq);
+    case Kind::PrimaryFlip:
+        runBlit(view(), rq, d.top, d.bottom, st.kernels);
+        return presentFront(&d);
+    case Kind::Offscreen:
+    case Kind::BackBuffer:
+        if (src != this && q.accepts(*this))
+            q.record(*this, src, rq);
+        else
+            runBlit(view(), rq, d.top, d.bottom, st.kernels);
+        return DD_OK;
+    }
+    return DD_OK;
+}
+
+Result SurfaceImpl::bltToWindow(Hwnd window, const BlitRequest& screenRequest)
+{
+    winsys::Point origin;
+    if (!winsys::clientToScreen(window, origin))
+        return DDERR_INVALIDCLIPLIST;
+    winsys::SurfaceLock lk;
+    if (!winsys::lockClientSurface(window, lk))
+        return DDERR_GENERIC;
+    const Rect client{origin.x, origin.y, origin.x + lk.width, origin.y + lk.height};
+    const Rect visible = intersect(screenRequest.visible, client);
+    if (emptyRect(visible)) {
+        winsys::unlockClientSurface(window, nullptr);
+        return DD_OK;
+    }
+    // The mapping stays that of the whole destination; only the visible part
+    // is written, in client coordinates.
+    BlitRequest rq = screenRequest;
+    rq.dest = moved(rq.dest, -origin.x, -origin.y);
+    rq.visible = moved(visible, -origin.x, -origin.y);
+    const PixelView v{lk.pixels, lk.pitch, lk.width, lk.height, formatFromBits(lk.bitsPerPixel)};
+    if (rq.kind != OpKind::Fill && rq.srcFormat != v.format)
+        rq.kind = OpKind::General;
+    runBlit(v, rq, rq.visible.top, rq.visible.bottom, state().kernels);
+    winsys::unlockClientSurface(window, &rq.visible);
+    return DD_OK;
+}
+
+Result SurfaceImpl::presentFront(const Rect* changed)
+{
+    const Hwnd window = targetWindow();
+    if (!window || !winsys::isWindow(window) || !memory_)
+        return DD_OK;
+    winsys::SurfaceLock lk;
+    if (!winsys::lockClientSurface(window, lk))
+        return DDERR_GENERIC;
+    Rect area = changed ? *changed : Rect{0, 0, width_, height_};
+    area = intersect(area, {0, 0, std::min(width_, lk.width), std::min(height_, lk.height)});
+    if (emptyRect(area)) {
+        winsys::unlockClientSurface(window, nullptr);
+        return DD_OK;
+    }
+    BlitRequest rq;
+    rq.dest = area;
+    rq.visible = area;
+    rq.src = area;
+    rq.srcPixels = memory_;
+    rq.srcPitch = pitch_;
+    rq.srcFormat = format_;
+    const PixelView v{lk.pixels, lk.pitch, lk.width, lk.height, formatFromBits(lk.bitsPerPixel)};
+    rq.kind = v.format == format_ ? OpKind::Copy : OpKind::General;
+    runBlit(v, rq, area.top, area.bottom, state().kernels);
+    winsys::unlockClientSurface(window, &area);
+    return DD_OK;
+}
+
+Result SurfaceImpl::flip(Surface*, uint32_t)
+{
+    if (Result r = injected(Call::Flip))
+        return r;
+    if (kind_ != Kind::PrimaryFlip || !backBuffer_)
+        return DDERR_INVALIDPARAMS;
+    if (lost_ || backBuffer_->lost_)
+        return DDERR_SURFACELOST;
+    if (locked_ || backBuffer_->locked_)
+        return DDERR_SURFACEBUSY;
+    ComposeQueue& q = state().queue;
+    if (q.involves(*this) || q.involves(*backBuffer_))
+        q.flush();
+    std::swap(memory_, backBuffer_->memory_);
+    return presentFront(nullptr);
+}
+
+Result SurfaceImpl::isLost()
+{
+    if (lost_ || (backBuffer_ && backBuffer_->lost_))
+        return DDERR_SURFACELOST;
+    return DD_OK;
+}
+
+Result SurfaceImpl::restore()
+{
+    if (Result r = injected(Call::Restore))
+        return r;
+    if (kind_ == Kind::BackBuffer)
+        return DDERR_INVALIDPARAMS;  // restored with its primary
+    if (isLost() == DD_OK)
+        return DD_OK;
+    if (!allocate())
+        return DDERR_GENERIC;
+    for (SurfaceImpl* s : {this, backBuffer_}) {
+        if (!s)
+            continue;
+        if (s->memory_)
+            std::memset(s->memory_, kRestoredByte, size_t(s->pitch_) * size_t(s->height_));
+        s->lost_ = false;
+    }
+    return DD_OK;
+}
+
+Result SurfaceImpl::getPixelFormat(PixelFormat& out)
+{
+    if (Result r = injected(Call::GetPixelFormat))
+        return r;
+    if (out.size != sizeof(PixelFormat))
+        return DDERR_INVALIDPARAMS;
+    out = describe(format_);
+    return DD_OK;
+}
+
+Result SurfaceImpl::getAttachedSurface(uint32_t caps, Surface** out)
+{
+    if (Result r = injected(Call::GetAttachedSurface))
+        return r;
+    if (!out || !(caps & DDSCAPS_BACKBUFFER) || !backBuffer_)
+        return DDERR_INVALIDPARAMS;
+    *out = backBuffer_;
+    return DD_OK;
+}
+
+Result SurfaceImpl::setClipper(Clipper* clipper)
+{
+    if (Result r = injected(Call::SetClipper))
+        return r;
+    auto* c = static_cast<ClipperImpl*>(clipper);
+    if (c)
+        c->addRef();
+    if (clipper_)
+        clipper_->release();
+    clipper_ = c;
+    return DD_OK;
+}
+
+void SurfaceImpl::release()
+{
+    if (kind_ == Kind::BackBuffer)
+        return;  // goes with its primary
+    ComposeQueue& q = state().queue;
+    if (q.involves(*this) || (backBuffer_ && q.involves(*backBuffer_)))
+        q.flush();
+    delete this;
+}
+
+}  // namespace display::detail

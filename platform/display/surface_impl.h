@@ -1,0 +1,180 @@
+// Internal types of the display layer, shared by its source files.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display/blit_kernels.h"
+#include "platform/display/display.h"
+#include "platform/display/test_hooks.h"
+
+namespace display::detail {
+
+// A packed pixel format: 2 bytes (5-6-5) or 4 bytes (8-8-8 in FF0000, FF00, FF).
+struct Format {
+    int32_t bytes = 4;
+    bool operator==(const Format&) const = default;
+};
+
+Format formatFromBits(int32_t bitsPerPixel);
+// Sizes the layer offers; anything beyond is refused rather than allocated.
+bool validSurfaceSize(int32_t width, int32_t height, Format format);
+PixelFormat describe(Format format);
+
+// Where a blit writes: memory, its pitch and its size in pixels.
+struct PixelView {
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    Format format;
+};
+
+enum class OpKind : uint8_t { Copy, Key, Fill, General };
+
+// One validated blit. `dest` fixes the mapping (it may reach outside the
+// destination when a clipper cut it); `visible` is the part written.
+struct BlitRequest {
+    OpKind kind = OpKind::Copy;
+    Rect dest;
+    Rect visible;
+    const uint8_t* srcPixels = nullptr;  // top-left of the source surface
+    int32_t srcPitch = 0;
+    Format srcFormat;
+    Rect src;
+    bool keyed = false;
+    ColorKey key;
+    uint32_t fill = 0;
+};
+
+// Runs rows [rowBegin, rowEnd) of the request. Scalar kernels mean the
+// per-pixel reference path for every kind.
+void runBlit(const PixelView& dst, const BlitRequest& request, int32_t rowBegin, int32_t rowEnd,
+             KernelLevel level);
+// The reference: one pixel at a time, any format pair, any stretch.
+void runGeneric(const PixelView& dst, const BlitRequest& request, int32_t rowBegin, int32_t rowEnd);
+
+class ClipperImpl;
+
+class SurfaceImpl final : public Surface {
+public:
+    enum class Kind { Offscreen, PrimaryWindowed, PrimaryFlip, BackBuffer };
+
+    SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height, Hwnd window);
+    ~SurfaceImpl();
+
+    Result lock(const Rect* area, SurfaceDesc& out, uint32_t flags) override;
+    Result unlock() override;
+    Result blt(const Rect* dest, Surface* source, const Rect* sourceRect, uint32_t flags,
+               const BltFx* fx) override;
+    Result flip(Surface* target, uint32_t flags) override;
+    Result isLost() override;
+    Result restore() override;
+    Result getPixelFormat(PixelFormat& out) override;
+    Result getAttachedSurface(uint32_t caps, Surface** out) override;
+    Result setClipper(Clipper* clipper) override;
+    Result queryGammaControl(GammaControl** out) override;
+    void release() override;
+
+    bool allocate();  // false when the memory cannot be had
+    void lose();
+    PixelView view() const { return {memory_, pitch_, width_, height_, format_}; }
+    Kind kind() const { return kind_; }
+    bool lost() const { return lost_; }
+
+    // Count of recorded blits reading this surface; maintained by the queue.
+    int32_t pendingReads = 0;
+
+private:
+    Result bltToWindow(Hwnd window, const BlitRequest& request);
+    Result presentFront(const Rect* changed);
+    Hwnd targetWindow() const;
+
+    Kind kind_;
+    Format format_;
+    int32_t width_;
+    int32_t height_;
+    int32_t pitch_ = 0;
+    uint8_t* memory_ = nullptr;
+    bool lost_ = false;
+    bool locked_ = false;
+    Hwnd window_;  // cooperative window of the display that made it
+    ClipperImpl* clipper_ = nullptr;
+    SurfaceImpl* backBuffer_ = nullptr;  // flipping primary only
+};
+
+class ClipperImpl final : public Clipper {
+public:
+    ClipperImpl();
+    Result setHWnd(uint32_t flags, Hwnd window) override;
+    void release() override;
+    void addRef() { ++refs_; }
+    Hwnd window() const { return window_; }
+
+private:
+    ~ClipperImpl();
+    int32_t refs_ = 1;
+    Hwnd window_ = nullptr;
+};
+
+// Recorded blits onto one off-screen destination, kept per band of rows.
+class ComposeQueue {
+public:
+    // Whether blits onto `dest` are worth recording.
+    bool accepts(const SurfaceImpl& dest) const;
+    void record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request);
+    // Runs everything recorded, band by band, then forgets it.
+    void flush();
+    // True when running `surface`'s recorded work matters before touching it.
+    bool involves(const SurfaceImpl& surface) const
+    {
+        return dest_ && (dest_ == &surface || surface.pendingReads > 0);
+    }
+    SurfaceImpl* dest() const { return dest_; }
+
+private:
+    struct Op {
+        uint8_t* dst;
+        const uint8_t* src;
+        int32_t srcPitch;
+        int32_t width;
+        int32_t rows;
+        uint32_t value;  // key, fill, or index of a general request
+        int32_t top;     // first row, for general requests
+        OpKind kind;
+    };
+
+    SurfaceImpl* dest_ = nullptr;
+    PixelView view_;
+    int32_t bandRows_ = 0;
+    std::vector<std::vector<Op>> bands_;
+    std::vector<BlitRequest> general_;
+    std::vector<SurfaceImpl*> sources_;
+    int32_t firstBand_ = 0;
+    int32_t lastBand_ = -1;
+};
+
+// Process-wide state of the display layer.
+struct State {
+    std::vector<SurfaceImpl*> surfaces;
+    int32_t liveObjects = 0;
+    struct Failure {
+        bool armed = false;
+        int32_t skip = 0;
+        Result code = DD_OK;
+    } failures[static_cast<int>(testing::Call::Count)];
+    bool gammaAvailable = true;
+    bool gammaRecorded = false;
+    GammaRamp deviceRamp;
+    KernelLevel kernels = KernelLevel::Scalar;
+    bool deferred = true;
+    ComposeQueue queue;
+};
+
+State& state();
+// DD_OK, or the code a test asked this call to fail with.
+Result injected(testing::Call call);
+// Identity ramp, i times 257.
+void identityRamp(GammaRamp& ramp);
+
+}  // namespace display::detail

@@ -1,0 +1,336 @@
+// The software surface layer: off-screen surfaces, lock and pitch, blits with
+// key, fill and stretch, loss and restore, the failure hooks, and the fast
+// composition paths checked against the straightforward one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/display/test_hooks.h"
+
+using namespace display;
+namespace hooks = display::testing;
+
+namespace {
+
+class DisplayTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        hooks::reset();
+        ASSERT_TRUE(hooks::setDesktopFormat(GetParam()));
+        ASSERT_EQ(directDrawCreate(&dd_), DD_OK);
+    }
+    void TearDown() override
+    {
+        for (Surface* s : made_)
+            s->release();
+        dd_->release();
+        hooks::reset();
+        hooks::setDesktopFormat(32);
+        EXPECT_EQ(hooks::liveSurfaces(), 0);
+        EXPECT_EQ(hooks::liveObjects(), 0);
+    }
+
+    int bytes() const { return GetParam() / 8; }
+
+    Surface* make(int w, int h)
+    {
+        SurfaceDesc d;
+        d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        d.caps = DDSCAPS_OFFSCREENPLAIN;
+        d.width = w;
+        d.height = h;
+        Surface* s = nullptr;
+        EXPECT_EQ(dd_->createSurface(d, &s), DD_OK);
+        made_.push_back(s);
+        return s;
+    }
+
+    // Reads the surface back as one value per pixel.
+    std::vector<uint32_t> pixels(Surface* s)
+    {
+        SurfaceDesc d;
+        EXPECT_EQ(s->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                const uint8_t* p = static_cast<uint8_t*>(d.memory) + y * d.pitch + x * bytes();
+                uint32_t v = 0;
+                std::memcpy(&v, p, size_t(bytes()));
+                out.push_back(v);
+            }
+        EXPECT_EQ(s->unlock(), DD_OK);
+        return out;
+    }
+
+    void write(Surface* s, const std::vector<uint32_t>& values)
+    {
+        SurfaceDesc d;
+        ASSERT_EQ(s->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                std::memcpy(static_cast<uint8_t*>(d.memory) + y * d.pitch + x * bytes(),
+                            &values[size_t(y * d.width + x)], size_t(bytes()));
+        ASSERT_EQ(s->unlock(), DD_OK);
+    }
+
+    Result fill(Surface* s, const Rect* r, uint32_t value)
+    {
+        BltFx fx;
+        fx.fillColor = value;
+        return s->blt(r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    }
+
+    DirectDraw* dd_ = nullptr;
+    std::vector<Surface*> made_;
+};
+
+TEST_P(DisplayTest, OffscreenSurfaceTakesTheDesktopFormatAndAPaddedPitch)
+{
+    Surface* s = make(7, 3);
+    SurfaceDesc d;
+    ASSERT_EQ(s->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(d.width, 7);
+    EXPECT_EQ(d.height, 3);
+    EXPECT_GE(d.pitch, 7 * bytes());
+    EXPECT_EQ(d.pitch % 16, 0);
+    EXPECT_EQ(d.format.bitCount, uint32_t(GetParam()));
+    if (GetParam() == 16) {
+        EXPECT_EQ(d.format.redMask, 0xF800u);
+        EXPECT_EQ(d.format.greenMask, 0x07E0u);
+        EXPECT_EQ(d.format.blueMask, 0x001Fu);
+    } else {
+        EXPECT_EQ(d.format.redMask, 0xFF0000u);
+        EXPECT_EQ(d.format.greenMask, 0xFF00u);
+        EXPECT_EQ(d.format.blueMask, 0xFFu);
+    }
+    SurfaceDesc again;
+    EXPECT_EQ(s->lock(nullptr, again, DDLOCK_WAIT), DDERR_SURFACEBUSY);
+    EXPECT_EQ(s->unlock(), DD_OK);
+    EXPECT_NE(s->unlock(), DD_OK);
+
+    PixelFormat pf;
+    EXPECT_EQ(s->getPixelFormat(pf), DD_OK);
+    EXPECT_EQ(pf.bitCount, uint32_t(GetParam()));
+    pf.size = 12;
+    EXPECT_EQ(s->getPixelFormat(pf), DDERR_INVALIDPARAMS);
+}
+
+TEST_P(DisplayTest, RefusesSizesItCannotHold)
+{
+    SurfaceDesc d;
+    d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    d.caps = DDSCAPS_OFFSCREENPLAIN;
+    Surface* s = nullptr;
+    for (auto [w, h] : {std::pair{0, 5}, {5, -1}, {100000, 100000}}) {
+        d.width = w;
+        d.height = h;
+        EXPECT_EQ(dd_->createSurface(d, &s), DDERR_INVALIDPARAMS) << w << "x" << h;
+    }
+    EXPECT_EQ(hooks::liveSurfaces(), 0);
+}
+
+TEST_P(DisplayTest, FillStoresTheRawValueInsideTheRectangleOnly)
+{
+    Surface* s = make(4, 3);
+    ASSERT_EQ(fill(s, nullptr, 0), DD_OK);
+    const Rect r{1, 1, 3, 2};
+    ASSERT_EQ(fill(s, &r, 0x12345678), DD_OK);
+    const uint32_t v = bytes() == 2 ? 0x5678 : 0x12345678;
+    EXPECT_EQ(pixels(s), (std::vector<uint32_t>{0, 0, 0, 0, 0, v, v, 0, 0, 0, 0, 0}));
+}
+
+TEST_P(DisplayTest, KeyedBlitSkipsRawZeroAndOpaqueBlitCopiesIt)
+{
+    Surface* src = make(3, 1);
+    Surface* dst = make(3, 1);
+    write(src, {5, 0, 7});
+    BltFx fx;  // key 0..0
+    for (bool keyed : {true, false}) {
+        write(dst, {9, 9, 9});
+        const uint32_t flags = DDBLT_WAIT | (keyed ? DDBLT_KEYSRCOVERRIDE : 0);
+        ASSERT_EQ(dst->blt(nullptr, src, nullptr, flags, &fx), DD_OK);
+        EXPECT_EQ(pixels(dst), (std::vector<uint32_t>{5, keyed ? 9u : 0u, 7})) << keyed;
+    }
+}
+
+TEST_P(DisplayTest, StretchUsesExactIntegerStepping)
+{
+    Surface* src = make(2, 2);
+    write(src, {1, 2, 3, 4});
+    Surface* big = make(5, 3);
+    ASSERT_EQ(big->blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    // column i reads source column i * 2 / 5, row j reads j * 2 / 3
+    EXPECT_EQ(pixels(big), (std::vector<uint32_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4}));
+
+    Surface* small = make(1, 1);
+    ASSERT_EQ(small->blt(nullptr, big, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(pixels(small), (std::vector<uint32_t>{1}));
+}
+
+TEST_P(DisplayTest, RejectsBadRectanglesAndEffects)
+{
+    Surface* src = make(4, 4);
+    Surface* dst = make(4, 4);
+    BltFx fx;
+    const Rect outside{2, 2, 5, 4}, inverted{3, 0, 1, 4}, fine{0, 0, 2, 2};
+    EXPECT_EQ(dst->blt(&outside, src, &fine, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(dst->blt(&fine, src, &outside, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(fill(dst, &inverted, 1), DDERR_INVALIDRECT);
+    EXPECT_EQ(dst->blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dst->blt(nullptr, src, nullptr, DDBLT_KEYSRCOVERRIDE, nullptr), DDERR_INVALIDPARAMS);
+    BltFx small = fx;
+    small.size = 64;
+    EXPECT_EQ(dst->blt(nullptr, src, nullptr, DDBLT_KEYSRCOVERRIDE, &small), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dst->blt(nullptr, src, nullptr, DDBLT_ROTATIONANGLE, &fx), DD_OK);
+    fx.rotationAngle = 90;
+    EXPECT_EQ(dst->blt(nullptr, src, nullptr, DDBLT_ROTATIONANGLE, &fx), DDERR_UNSUPPORTED);
+}
+
+TEST_P(DisplayTest, LostSurfacesRefuseWorkUntilRestoredWithUndefinedContent)
+{
+    Surface* s = make(2, 2);
+    Surface* other = make(2, 2);
+    write(s, {1, 2, 3, 4});
+    hooks::loseAllSurfaces();
+    EXPECT_EQ(s->isLost(), DDERR_SURFACELOST);
+    SurfaceDesc d;
+    EXPECT_EQ(s->lock(nullptr, d, DDLOCK_WAIT), DDERR_SURFACELOST);
+    EXPECT_EQ(other->blt(nullptr, s, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(s->restore(), DD_OK);
+    EXPECT_EQ(other->restore(), DD_OK);
+    EXPECT_EQ(s->isLost(), DD_OK);
+    EXPECT_NE(pixels(s), (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+TEST_P(DisplayTest, ChosenCallFailsOnceAfterSkippedCalls)
+{
+    Surface* s = make(2, 2);
+    hooks::failCall(hooks::Call::Blt, DDERR_WASSTILLDRAWING, 1);
+    EXPECT_EQ(fill(s, nullptr, 1), DD_OK);
+    EXPECT_EQ(fill(s, nullptr, 2), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(fill(s, nullptr, 3), DD_OK);
+    EXPECT_EQ(pixels(s), (std::vector<uint32_t>(4, 3)));
+
+    hooks::failCall(hooks::Call::Lock, DDERR_SURFACELOST);
+    SurfaceDesc d;
+    EXPECT_EQ(s->lock(nullptr, d, DDLOCK_WAIT), DDERR_SURFACELOST);
+    hooks::failCall(hooks::Call::CreateSurface, DDERR_GENERIC);
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN;
+    desc.width = desc.height = 1;
+    Surface* none = nullptr;
+    EXPECT_EQ(dd_->createSurface(desc, &none), DDERR_GENERIC);
+    hooks::failCall(hooks::Call::DirectDrawCreate, DDERR_NOBLTHW);
+    DirectDraw* second = nullptr;
+    EXPECT_EQ(directDrawCreate(&second), DDERR_NOBLTHW);
+}
+
+TEST_P(DisplayTest, BlitWithinOneSurfaceReadsTheSourceFirst)
+{
+    Surface* s = make(4, 1);
+    write(s, {1, 2, 3, 4});
+    const Rect from{0, 0, 3, 1}, to{1, 0, 4, 1};
+    ASSERT_EQ(s->blt(&to, s, &from, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(pixels(s), (std::vector<uint32_t>{1, 1, 2, 3}));
+}
+
+class CompositionTest : public DisplayTest {
+protected:
+    // Random frames onto a tall destination: tiles, clipped edges, keyed and
+    // opaque blits, fills, stretches, a copy of the destination half-way and
+    // a tile changed after use. Returns the destination and the copy.
+    std::vector<uint32_t> scene(unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        const uint32_t mask = bytes() == 2 ? 0xFFFF : 0xFFFFFFFF;
+        std::vector<Surface*> tiles;
+        std::vector<Rect> sizes;
+        for (int i = 0; i < 8; ++i) {
+            const int w = 1 + int(rng() % 37), h = 1 + int(rng() % 20);
+            Surface* t = make(w, h);
+            sizes.push_back({0, 0, w, h});
+            std::vector<uint32_t> v(size_t(w * h));
+            for (uint32_t& p : v)
+                p = rng() % 3 == 0 ? 0 : (rng() & mask);
+            write(t, v);
+            tiles.push_back(t);
+        }
+        const int W = 203, H = 1100;
+        Surface* dst = make(W, H);
+        Surface* copy = make(W, H);
+        fill(dst, nullptr, 0x1234);
+        BltFx fx;
+        for (int i = 0; i < 3000; ++i) {
+            const size_t which = rng() % tiles.size();
+            Surface* t = tiles[which];
+            const int tw = sizes[which].right, th = sizes[which].bottom;
+            const int choice = int(rng() % 10);
+            Rect d;
+            d.left = int(rng() % (W + 20)) - 10;
+            d.top = int(rng() % (H + 20)) - 10;
+            if (choice == 0) {
+                d.right = d.left + int(rng() % 40);
+                d.bottom = d.top + int(rng() % 40);
+            } else {
+                d.right = d.left + tw;
+                d.bottom = d.top + th;
+            }
+            d.left = std::max(d.left, 0);
+            d.top = std::max(d.top, 0);
+            d.right = std::min(d.right, W);
+            d.bottom = std::min(d.bottom, H);
+            if (d.right <= d.left || d.bottom <= d.top)
+                continue;
+            Rect s{0, 0, tw, th};
+            if (choice != 0) {
+                s.right = d.right - d.left;
+                s.bottom = d.bottom - d.top;
+            }
+            if (choice == 1) {
+                fx.fillColor = rng();
+                EXPECT_EQ(dst->blt(&d, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            } else {
+                const uint32_t flags = DDBLT_WAIT | (rng() % 2 ? DDBLT_KEYSRCOVERRIDE : 0);
+                EXPECT_EQ(dst->blt(&d, t, &s, flags, &fx), DD_OK);
+            }
+            if (i == 1500) {
+                EXPECT_EQ(copy->blt(nullptr, dst, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            }
+            if (i == 2000) {
+                // A tile changes after being drawn: earlier blits keep its old pixels.
+                fill(tiles[0], nullptr, 0x77);
+            }
+        }
+        std::vector<uint32_t> out = pixels(dst);
+        std::vector<uint32_t> half = pixels(copy);
+        out.insert(out.end(), half.begin(), half.end());
+        return out;
+    }
+};
+
+TEST_P(CompositionTest, FastPathsMatchTheStraightforwardOne)
+{
+    for (unsigned seed : {1u, 2u}) {
+        hooks::setKernels(hooks::Kernels::Scalar);
+        hooks::setDeferredComposition(false);
+        const std::vector<uint32_t> expected = scene(seed);
+        for (auto kernels : {hooks::Kernels::Sse2, hooks::Kernels::Best}) {
+            for (bool deferred : {false, true}) {
+                hooks::setKernels(kernels);
+                hooks::setDeferredComposition(deferred);
+                EXPECT_TRUE(scene(seed) == expected)
+                    << "seed " << seed << " kernels " << int(hooks::activeKernels()) << " deferred " << deferred;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DisplayTest, ::testing::Values(32, 16));
+INSTANTIATE_TEST_SUITE_P(Formats, CompositionTest, ::testing::Values(32, 16));
+
+}  // namespace

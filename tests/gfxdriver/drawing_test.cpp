@@ -1,0 +1,210 @@
+// Drawing: the clipping of every blit kind, stretching, the direct blit to
+// the window, lines and filled rectangles.
+#include "platform/winsys/window.h"
+#include "tests/gfxdriver/driver_fixture.h"
+
+using namespace driver_test;
+using display::testing::Call;
+using Pixels = std::vector<uint32_t>;
+
+namespace {
+
+constexpr uint32_t kBackground = 0x5A5;
+
+class DrawingTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        init();
+        screen = api.gfxGetScreenImage();
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+    }
+
+    // A w by h image whose pixel (x, y) is opaque with red x * 8 + 8 and
+    // green y * 8 + 8, so every pixel can be told apart.
+    GfxImage numbered(int w, int h)
+    {
+        Pixels in;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                in.push_back(0xFF000000u | uint32_t((y * 8 + 8) << 8) | uint32_t(x * 8 + 8));
+        return upload(in, w, h);
+    }
+    uint32_t at(int x, int y) { return uint32_t(api.gfxPackPixel(x * 8 + 8, y * 8 + 8, 0, 255)); }
+
+    GfxImage screen = 0;
+};
+
+TEST_P(DrawingTest, BlitClipsAgainstTheDestinationAndMovesTheSource)
+{
+    const GfxImage tile = numbered(16, 16);
+    EXPECT_TRUE(api.gfxBlitImage(tile, -4, -4, false));
+    const Pixels got = shown(0, 0, 13, 13);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(got[size_t(y * 13 + x)], x < 12 && y < 12 ? at(x + 4, y + 4) : kBackground) << x << "," << y;
+
+    EXPECT_FALSE(api.gfxBlitImage(tile, 600, 0, false));
+    EXPECT_FALSE(api.gfxBlitImage(tile, 0, -16, true));
+    EXPECT_FALSE(api.gfxBlitImage(0, 0, 0, false));
+    // The source's clip rectangle picks the part drawn.
+    api.gfxClipImage(tile, 2, 3, 5, 4);
+    EXPECT_TRUE(api.gfxBlitImage(tile, 100, 100, false));
+    EXPECT_EQ(shown(99, 100, 5, 1), (Pixels{kBackground, at(2, 3), at(3, 3), at(4, 3), kBackground}));
+    // The destination's clip rectangle limits where drawing lands.
+    api.gfxClipImage(tile, 0, 0, 16, 16);
+    api.gfxClipImage(screen, 200, 200, 202, 201);
+    EXPECT_TRUE(api.gfxBlitImage(tile, 199, 199, false));
+    EXPECT_EQ(shown(199, 200, 4, 1), (Pixels{kBackground, at(1, 1), at(2, 1), kBackground}));
+    // A clip rectangle reaching outside the surface draws nothing there.
+    api.gfxClipImage(screen, -100, -100, 5000, 5000);
+    api.gfxBlitImage(tile, 590, 440, false);
+    api.gfxFreeImage(tile);
+}
+
+TEST_P(DrawingTest, RotScaleScalesTheClipByPercentTruncating)
+{
+    const GfxImage tile = upload(Pixels(16 * 16, 0xFFFFFFFF), 16, 16);
+    const uint32_t white = uint32_t(api.gfxPackPixel(255, 255, 255, 255));
+    EXPECT_TRUE(api.gfxRotScaleImage(tile, 0, 0, 45, 200, false));
+    Pixels row = shown(0, 0, 33, 1);
+    EXPECT_EQ(Pixels(row.begin(), row.begin() + 32), Pixels(32, white));
+    EXPECT_EQ(row[32], kBackground);
+    EXPECT_EQ(shown(0, 31, 1, 2), (Pixels{white, kBackground}));
+
+    api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+    api.gfxClipImage(tile, 0, 0, 15, 16);
+    EXPECT_TRUE(api.gfxRotScaleImage(tile, 0, 0, 0, 150, false));
+    row = shown(0, 0, 23, 1);
+    EXPECT_EQ(Pixels(row.begin(), row.begin() + 22), Pixels(22, white));
+    EXPECT_EQ(row[22], kBackground);
+    EXPECT_FALSE(api.gfxRotScaleImage(tile, 0, 0, 0, 0, false));
+    api.gfxFreeImage(tile);
+}
+
+TEST_P(DrawingTest, ClippedStretchShowsTheSourcePixelsOfTheWholeStretch)
+{
+    const GfxImage strip = numbered(4, 1);
+    // Stretched to 8 wide at x = -2: the unclipped row would read
+    // 0 0 1 1 2 2 3 3, so the window shows 1 1 2 2 3 3 from x = 0.
+    EXPECT_TRUE(api.gfxScaleBlitImage(strip, -2, 0, 8, 2, false));
+    EXPECT_EQ(shown(0, 0, 7, 1), (Pixels{at(1, 0), at(1, 0), at(2, 0), at(2, 0), at(3, 0), at(3, 0), kBackground}));
+    EXPECT_FALSE(api.gfxScaleBlitImage(strip, 0, 0, -3, 2, false));
+    api.gfxFreeImage(strip);
+}
+
+TEST_P(DrawingTest, DirectBlitHalfOutsideSqueezesOpaqueAndCutsTransparent)
+{
+    const GfxImage tile = numbered(4, 4);
+    // Opaque: the whole image goes into the visible half.
+    EXPECT_TRUE(api.gfxDirectBlitImage(tile, -4, 0, 8, 8, false));
+    EXPECT_EQ(clientPixels(window, 0, 0, 4, 1), (Pixels{at(0, 0), at(1, 0), at(2, 0), at(3, 0)}));
+    EXPECT_EQ(clientPixels(window, 0, 7, 1, 1), (Pixels{at(0, 3)}));
+    // Transparent: only the matching part of the image, still stretched.
+    EXPECT_TRUE(api.gfxDirectBlitImage(tile, -4, 0, 8, 8, true));
+    EXPECT_EQ(clientPixels(window, 0, 0, 4, 1), (Pixels{at(2, 0), at(2, 0), at(3, 0), at(3, 0)}));
+    // Inside the window both forms agree, at the client position.
+    EXPECT_TRUE(api.gfxDirectBlitImage(tile, 100, 50, 4, 4, true));
+    EXPECT_EQ(clientPixels(window, 100, 50, 2, 1), (Pixels{at(0, 0), at(1, 0)}));
+    EXPECT_FALSE(api.gfxDirectBlitImage(tile, 600, 0, 8, 8, false));
+    EXPECT_FALSE(api.gfxDirectBlitImage(tile, 0, -8, 8, 8, true));
+    api.gfxFreeImage(tile);
+}
+
+TEST_P(DrawingTest, LinesPlotUpToButNotIncludingTheEnd)
+{
+    struct Case {
+        int x1, y1, x2, y2;
+        std::vector<std::pair<int, int>> plotted;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {3, 5, 3, 1, {{3, 5}, {3, 4}, {3, 3}, {3, 2}}},
+        {4, 1, 0, 3, {{4, 1}, {3, 1}, {2, 2}, {1, 2}}},
+        {2, 2, 2, 2, {}},
+    };
+    const uint32_t colour = uint32_t(api.gfxPackPixel(255, 255, 255, 255));
+    for (const Case& c : cases) {
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+        EXPECT_FALSE(api.gfxLine(screen, c.x1, c.y1, c.x2, c.y2, int32_t(colour)));
+        const Pixels got = shown(0, 0, 6, 6);
+        Pixels expected(36, kBackground);
+        for (auto [x, y] : c.plotted)
+            expected[size_t(y * 6 + x)] = colour;
+        EXPECT_EQ(got, expected) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+    }
+}
+
+TEST_P(DrawingTest, LinesStayInsideTheClipAndTheSurface)
+{
+    const GfxImage tile = upload(Pixels(256, 0xFF0000FF), 16, 16);
+    const uint32_t colour = uint32_t(api.gfxPackPixel(0, 255, 0, 255));
+    const uint32_t red = uint32_t(api.gfxPackPixel(255, 0, 0, 255));
+    EXPECT_FALSE(api.gfxLine(tile, 0, 15, 20, 15, int32_t(colour)));
+    // A clip larger than the image must not let the line leave it.
+    api.gfxClipImage(tile, 0, 0, 1000, 1000);
+    EXPECT_FALSE(api.gfxLine(tile, 0, 0, 900, 0, int32_t(colour)));
+    EXPECT_FALSE(api.gfxLine(tile, -2000000000, 3, 2000000000, 3, int32_t(colour)));
+    api.gfxClipImage(tile, 0, 0, 16, 16);
+    api.gfxBlitImage(tile, 0, 0, false);
+    EXPECT_EQ(shown(0, 15, 18, 1), [&] {
+        Pixels p(16, colour);
+        p.push_back(kBackground);
+        p.push_back(kBackground);
+        return p;
+    }());
+    EXPECT_EQ(shown(0, 3, 16, 1), Pixels(16, colour));
+    EXPECT_EQ(shown(0, 1, 2, 1), Pixels(2, red));
+
+    display::testing::failCall(Call::Lock, display::DDERR_SURFACEBUSY);
+    api.gfxLine(tile, 0, 0, 4, 0, int32_t(colour));
+    EXPECT_EQ(logLines().back(), "cimage::lock failed");
+    display::testing::failCall(Call::Unlock, display::DDERR_GENERIC);
+    api.gfxLine(tile, 0, 0, 4, 0, int32_t(colour));
+    EXPECT_EQ(logLines().back(), "cimage::unlock failed");
+    api.gfxFreeImage(tile);
+}
+
+TEST_P(DrawingTest, FilledRectanglesClipAndLogRejections)
+{
+    const GfxImage tile = upload(Pixels(256, 0xFF0000FF), 16, 16);
+    const uint32_t colour = uint32_t(api.gfxPackPixel(0, 255, 0, 255));
+    const uint32_t red = uint32_t(api.gfxPackPixel(255, 0, 0, 255));
+    EXPECT_FALSE(api.gfxRect(tile, 0, 0, 16, 16, int32_t(colour), true));
+    api.gfxBlitImage(tile, 0, 0, false);
+    EXPECT_EQ(shown(0, 0, 16, 16), Pixels(256, colour));
+
+    api.gfxCopyPixelData(tile, Pixels(256, 0xFF0000FF).data(), 16, 16);
+    EXPECT_FALSE(api.gfxRect(tile, -5, -5, 8, 8, int32_t(colour), true));
+    api.gfxBlitImage(tile, 0, 0, false);
+    const Pixels got = shown(0, 0, 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(got[size_t(y * 16 + x)], x < 8 && y < 8 ? colour : red) << x << "," << y;
+
+    const size_t before = logLines().size();
+    EXPECT_FALSE(api.gfxRect(tile, 10, 0, 5, 5, int32_t(colour), true));  // inverted
+    const std::vector<std::string> lines = logLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
+              (std::vector<std::string>{"DDerr: INVALIDRECT", "error: Rect (filled)"}));
+
+    // Outlines draw nothing, but lock the surface.
+    EXPECT_FALSE(api.gfxRect(tile, 0, 0, 16, 16, int32_t(red), false));
+    display::testing::failCall(Call::Lock, display::DDERR_SURFACEBUSY);
+    EXPECT_FALSE(api.gfxRect(tile, 0, 0, 16, 16, int32_t(red), false));
+    EXPECT_EQ(logLines().back(), "cimage::lock failed");
+    display::testing::failCall(Call::Lock, display::DDERR_SURFACEBUSY);
+    EXPECT_FALSE(api.gfxRect(tile, 16, 0, 20, 16, int32_t(red), false));  // nothing left: no lock
+    EXPECT_EQ(logLines().back(), "cimage::lock failed");
+    EXPECT_EQ(logLines().size(), before + 3);
+
+    EXPECT_FALSE(api.gfxSetPixel(tile, 0, 0, 1));
+    EXPECT_EQ(api.gfxGetPixel(tile, 0, 0), 0);
+    EXPECT_FALSE(api.gfxEllipse(tile, 5, 5, 3, 3, 1, true));
+    api.gfxFreeImage(tile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DrawingTest, ::testing::Values(32, 16));
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Images and pixel formats: the upload's transparency rule, the checkerboard,
+// the blue-8 lift, pack and unpack, resizing uploads, handles, and lost
+// surfaces rebuilt from the kept pixels.
+#include <cstring>
+
+#include "tests/gfxdriver/driver_fixture.h"
+
+using namespace driver_test;
+using display::testing::Call;
+using Pixels = std::vector<uint32_t>;
+
+namespace {
+
+constexpr uint32_t kBackground = 0x5A5;
+
+class ImageTest : public DriverTest {
+protected:
+    // Uploads w by h pixels, draws them opaque at (0, 0) of a cleared screen
+    // and reads back what the window shows.
+    Pixels stored(const Pixels& in, int w, int h)
+    {
+        const GfxImage image = upload(in, w, h);
+        const GfxImage screen = api.gfxGetScreenImage();
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+        api.gfxBlitImage(image, 0, 0, false);
+        api.gfxFreeImage(image);
+        return shown(0, 0, w, h);
+    }
+    uint32_t pack(int r, int g, int b) { return uint32_t(api.gfxPackPixel(r, g, b, 255)); }
+};
+
+TEST_P(ImageTest, OpaqueBlackIsLiftedToBlueEight)
+{
+    init();
+    const uint32_t expected = bits() == 16 ? 1u : 8u;
+    EXPECT_EQ(stored({0xFF000000, 0xFF000000}, 2, 1), Pixels(2, expected));
+    // Dark but not black: every channel below 8 lifts blue only.
+    EXPECT_EQ(stored({0xFF070707}, 1, 1), Pixels{bits() == 16 ? 0x21u : 0x070708u});
+    // One channel at 8 is left alone.
+    EXPECT_EQ(stored({0xFF000800}, 1, 1), Pixels{pack(0, 8, 0)});
+}
+
+TEST_P(ImageTest, AlphaDecidesTransparentCheckerboardOrOpaque)
+{
+    init();
+    struct Case {
+        uint32_t alpha;
+        bool odd;   // colour on odd row plus column
+        bool even;  // colour on even row plus column
+    };
+    const Case cases[] = {{0, false, false},  {31, false, false}, {32, true, false},
+                          {128, true, false}, {224, true, false}, {225, true, true}, {255, true, true}};
+    const uint32_t colour = pack(200, 100, 50);
+    for (const Case& c : cases) {
+        const Pixels in(6, (c.alpha << 24) | 0x3264C8);
+        const Pixels got = stored(in, 3, 2);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const bool lit = (i + j) % 2 ? c.odd : c.even;
+                EXPECT_EQ(got[size_t(i * 3 + j)], lit ? colour : 0u) << c.alpha << " at " << i << "," << j;
+            }
+    }
+    // The overlay mark: black at alpha 128 shows (0, 0, 8) on odd squares.
+    EXPECT_EQ(stored(Pixels(2, 0x80000000), 2, 1), (Pixels{0, pack(0, 0, 8)}));
+}
+
+TEST_P(ImageTest, TransparentBlitKeepsTheDestinationWhereTheSourceIsZero)
+{
+    init();
+    const GfxImage image = upload({0xFFFFFFFF, 0x00FFFFFF, 0x80FFFFFF, 0x80FFFFFF}, 2, 2);
+    const GfxImage screen = api.gfxGetScreenImage();
+    api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+    EXPECT_TRUE(api.gfxBlitImage(image, 0, 0, true));
+    const uint32_t white = pack(255, 255, 255);
+    EXPECT_EQ(shown(0, 0, 2, 2), (Pixels{white, kBackground, white, kBackground}));
+    EXPECT_TRUE(api.gfxBlitImage(image, 0, 0, false));
+    EXPECT_EQ(shown(0, 0, 2, 2), (Pixels{white, 0, white, 0}));
+    api.gfxFreeImage(image);
+}
+
+TEST_P(ImageTest, PackAndUnpackFollowThePolledFormat)
+{
+    init();
+    int32_t r = -1, g = -1, b = -1;
+    if (bits() == 16) {
+        EXPECT_EQ(api.gfxPackPixel(255, 255, 255, 255), 0xFFFF);
+        EXPECT_EQ(api.gfxPackPixel(8, 4, 8, 0), (1 << 11) | (1 << 5) | 1);
+        EXPECT_TRUE(api.gfxUnPackPixel(0xFFFF, &r, &g, &b));
+        EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({248, 252, 248}));
+        // Channels beyond 255 spill into the next field up.
+        EXPECT_EQ(api.gfxPackPixel(0, 0, 256, 255), 1 << 5);
+    } else {
+        EXPECT_EQ(api.gfxPackPixel(255, 255, 255, 255), 0xFFFFFF);
+        EXPECT_EQ(api.gfxPackPixel(1, 2, 3, 0), 0x010203);
+        EXPECT_TRUE(api.gfxUnPackPixel(0x123456, &r, &g, &b));
+        EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({0x12, 0x34, 0x56}));
+        EXPECT_EQ(api.gfxPackPixel(0, 0, 256, 255), 1 << 8);
+    }
+}
+
+TEST_P(ImageTest, UploadOfAnotherSizeResizesClearsAndResetsTheClip)
+{
+    init();
+    const GfxImage image = api.gfxCreateImage(16, 16);
+    EXPECT_EQ(api.gfxImageWidth(image), 16);
+    EXPECT_EQ(api.gfxImageHeight(image), 16);
+    api.gfxClipImage(image, 1, 1, 2, 2);
+    const Pixels in = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00};
+    EXPECT_TRUE(api.gfxCopyPixelData(image, in.data(), 2, 3));
+    EXPECT_EQ(api.gfxImageWidth(image), 2);
+    EXPECT_EQ(api.gfxImageHeight(image), 3);
+    const GfxImage screen = api.gfxGetScreenImage();
+    api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+    EXPECT_TRUE(api.gfxBlitImage(image, 0, 0, false));
+    const Pixels got = shown(0, 0, 3, 3);
+    EXPECT_EQ(got, (Pixels{pack(255, 0, 0), pack(0, 255, 0), kBackground, pack(0, 0, 255), pack(255, 255, 255),
+                           kBackground, pack(255, 0, 0), pack(0, 255, 0), kBackground}));
+    api.gfxFreeImage(image);
+}
+
+TEST_P(ImageTest, StaleAndUnknownHandlesActAsNone)
+{
+    init();
+    const GfxImage image = upload(Pixels(4, 0xFFFFFFFF), 2, 2);
+    const GfxImage screen = api.gfxGetScreenImage();
+    EXPECT_TRUE(api.gfxFreeImage(image));
+    const GfxImage reused = api.gfxCreateImage(3, 3);
+    EXPECT_NE(reused, image);
+    for (GfxImage bad : {image, GfxImage(0), GfxImage(0xFFFFFFFF), GfxImage(7)}) {
+        EXPECT_FALSE(api.gfxBlitImage(bad, 0, 0, false));
+        EXPECT_FALSE(api.gfxScaleBlitImage(bad, 0, 0, 4, 4, false));
+        EXPECT_FALSE(api.gfxDirectBlitImage(bad, 0, 0, 4, 4, false));
+        EXPECT_EQ(api.gfxImageWidth(bad), 0);
+        EXPECT_TRUE(api.gfxCopyPixelData(bad, nullptr, 2, 2));
+        EXPECT_TRUE(api.gfxFreeImage(bad));
+    }
+    EXPECT_EQ(api.gfxImageWidth(reused), 3);
+    // The screen image is the driver's: freeing it changes nothing.
+    EXPECT_TRUE(api.gfxFreeImage(screen));
+    EXPECT_EQ(api.gfxImageWidth(screen), 600);
+    // A render destination that went away draws nothing.
+    api.gfxSetRenderDest(reused);
+    api.gfxFreeImage(reused);
+    const GfxImage tile = upload(Pixels(4, 0xFFFFFFFF), 2, 2);
+    EXPECT_FALSE(api.gfxBlitImage(tile, 0, 0, false));
+    EXPECT_FALSE(api.gfxSetRenderDest(screen));
+    EXPECT_TRUE(api.gfxBlitImage(tile, 0, 0, false));
+    api.gfxFreeImage(tile);
+}
+
+TEST_P(ImageTest, LostSurfacesAreRebuiltFromTheKeptPixels)
+{
+    init();
+    const Pixels in = {0xFF0000FF, 0xFF00FF00, 0x80FFFFFF, 0xFFFFFFFF};
+    const GfxImage image = upload(in, 2, 2);
+    display::testing::loseAllSurfaces();
+    // The blit rebuilds the tile and the screen image (cleared), the
+    // present restores the primary.
+    EXPECT_TRUE(api.gfxBlitImage(image, 10, 10, false));
+    const Pixels got = shown(9, 10, 3, 2);
+    EXPECT_EQ(got, (Pixels{0, pack(255, 0, 0), pack(0, 255, 0), 0, pack(255, 255, 255), pack(255, 255, 255)}));
+    api.gfxFreeImage(image);
+}
+
+TEST_P(ImageTest, UploadFailuresAreLogged)
+{
+    init();
+    struct Case {
+        Call call;
+        display::Result code;
+        std::vector<std::string> lines;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {Call::Lock, display::DDERR_SURFACEBUSY, {"DDerr: SURFACEBUSY"}, false},
+        {Call::Restore, display::DDERR_GENERIC, {"CImage::copypixeldata Error restoring surface", "DDerr: GENERIC"},
+         false},
+        {Call::Blt, display::DDERR_NOBLTHW, {"DDerr: NOBLTHW", "couldn't clear surface"}, true},
+    };
+    for (const Case& c : cases) {
+        const size_t before = logLines().size();
+        const GfxImage image = api.gfxCreateImage(2, 1);
+        if (c.call == Call::Restore)
+            display::testing::failCall(Call::Lock, display::DDERR_SURFACELOST);
+        display::testing::failCall(c.call, c.code);
+        const Pixels in(2, 0xFFFFFFFF);
+        EXPECT_TRUE(api.gfxCopyPixelData(image, in.data(), 2, 1));
+        const std::vector<std::string> all = logLines();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), c.lines);
+        const GfxImage screen = api.gfxGetScreenImage();
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+        api.gfxBlitImage(image, 0, 0, false);
+        EXPECT_EQ(shown(0, 0, 1, 1)[0], c.drawn ? pack(255, 255, 255) : 0u);
+        api.gfxFreeImage(image);
+    }
+    // A lock that finds the surface lost restores it and uploads.
+    display::testing::failCall(Call::Lock, display::DDERR_SURFACELOST);
+    EXPECT_EQ(stored({0xFFFFFFFF}, 1, 1), Pixels{pack(255, 255, 255)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ImageTest, ::testing::Values(32, 16));
+
+}  // namespace
