@@ -63,11 +63,11 @@ void CFileStream::close()
     mode_ = kClosed;
 }
 
-void CFileStream::read(void* buffer, size_t size)
+size_t CFileStream::read(void* buffer, size_t size)
 {
     if (size == 0 || buffer == nullptr || mode_ != kReading)
-        return;
-    (void)std::fread(buffer, 1, size, stream_);
+        return 0;
+    return std::fread(buffer, 1, size, stream_);
 }
 
 void CFileStream::write(const void* buffer, size_t size)
@@ -136,4 +136,9 @@ bool CFileStream::sync()
         return false;
     }
     return !writeFailed_;
+}
+
+int CFileStream::fileNumber() const
+{
+    return stream_ != nullptr ? fileno(stream_) : -1;
 }

@@ -24,8 +24,9 @@ public:
     void close();
 
     // Reads up to size bytes; bytes not read keep their old content and a
-    // short read raises the end-of-file mark.
-    void read(void* buffer, size_t size);
+    // short read raises the end-of-file mark. The count read is returned for
+    // readers that take a file whole; most callers ignore it.
+    size_t read(void* buffer, size_t size);
     void write(const void* buffer, size_t size);
     // One whitespace-delimited word, cut to fit bufferSize - 1 characters; the
     // rest of a longer word is skipped. An empty buffer is left as "" at the
@@ -43,6 +44,8 @@ public:
     bool sync();
 
     int32_t mode() const { return mode_; }
+    // The open file's descriptor, or -1.
+    int fileNumber() const;
 
 private:
     std::FILE* stream_ = nullptr;

@@ -64,6 +64,29 @@ size_t rleDecodeChecked16(uint16_t* dest, size_t count, const uint16_t* source, 
     return out;
 }
 
+size_t rleDecodeChecked16Bytes(uint16_t* dest, size_t count, const uint8_t* source, size_t sourceBytes)
+{
+    const size_t words = sourceBytes / 2;
+    auto word = [source](size_t i) { return static_cast<uint16_t>(source[2 * i] | source[2 * i + 1] << 8); };
+    size_t out = 0;
+    size_t in = 0;
+    while (out < count && in < words) {
+        const uint16_t w = word(in);
+        if (!isMarker16(w)) {
+            dest[out++] = w;
+            ++in;
+            continue;
+        }
+        if (words - in < 2)
+            break;
+        const size_t run = std::min<size_t>(w & 0xFF, count - out);
+        std::fill_n(dest + out, run, word(in + 1));
+        out += run;
+        in += 2;
+    }
+    return out;
+}
+
 void rleDecode8(uint8_t* dest, size_t count, const uint8_t* source, size_t sourceSize)
 {
     const size_t filled = rleDecodeChecked8(dest, count, source, sourceSize);

@@ -20,6 +20,15 @@ void rleDecode16(uint16_t* dest, size_t count, const uint16_t* source, size_t so
 size_t rleDecodeChecked8(uint8_t* dest, size_t count, const uint8_t* source, size_t sourceSize);
 size_t rleDecodeChecked16(uint16_t* dest, size_t count, const uint16_t* source, size_t sourceWords);
 
+// The 16-bit code as it lies in a file: little-endian words at any alignment.
+// An odd last byte is no word and is ignored.
+size_t rleDecodeChecked16Bytes(uint16_t* dest, size_t count, const uint8_t* source, size_t sourceBytes);
+
+// The fewest source bytes that can fill count cells (every item a longest
+// run); a reader refuses a shorter block before it allocates the cells.
+constexpr uint64_t rleMinBytes8(uint64_t count) { return (count + 254) / 255 * 3; }
+constexpr uint64_t rleMinBytes16(uint64_t count) { return (count + 254) / 255 * 4; }
+
 // Worst-case sizes of the encoders' output.
 constexpr size_t rleEncode8Capacity(size_t count) { return 2 * count + 1; }     // bytes
 constexpr size_t rleEncode16Capacity(size_t count) { return 2 * count; }        // words

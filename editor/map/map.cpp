@@ -1,0 +1,425 @@
+#include "editor/map/map.h"
+
+#include "common/log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int32_t kDefaultSide = 100;
+
+// Stores text cut to the field, the rest of the field zero-filled.
+void storeText(char* field, size_t size, const char* text)
+{
+    std::memset(field, 0, size);
+    if (text != nullptr)
+        std::strncpy(field, text, size - 1);
+}
+
+bool zoneInUse(const ZoneInfo& z)
+{
+    return z.description[0] != '\0' || z.script != 0 || z.chance != 0 || z.delay != 0 ||
+           z.adjacentActivation != 0 || z.entityScript != 0;
+}
+
+// The counts of used entries: index 0 is never examined, so an empty list
+// still counts as one entry.
+template <typename InUse>
+int32_t countUsed(int32_t last, InUse inUse)
+{
+    for (int32_t i = last; i >= 1; --i)
+        if (inUse(i))
+            return i + 1;
+    return 1;
+}
+
+size_t cells(int32_t w, int32_t h)
+{
+    return static_cast<size_t>(w) * static_cast<size_t>(h);
+}
+
+}  // namespace
+
+void CLayerClipboard::clear()
+{
+    for (int32_t i = 0; i < MaxLayers; ++i) {
+        blocks_[i].reset();
+        present_[i] = false;
+    }
+}
+
+CMap::CMap()
+{
+    initDefaults();
+}
+
+CMap::~CMap() = default;
+
+void CMap::initDefaults()
+{
+    for (auto& tiles : d_.tiles)
+        tiles.reset();
+    d_.obstruction.reset();
+    d_.zones.reset();
+    const size_t n = cells(kDefaultSide, kDefaultSide);
+    d_.tiles[0] = std::make_unique<uint16_t[]>(n);
+    d_.layerCount = 1;
+    d_.obstruction = std::make_unique<uint8_t[]>(n);
+    d_.zones = std::make_unique<uint8_t[]>(n);
+    LayerInfo& l0 = d_.layers[0];
+    l0.parallaxMultX = l0.parallaxDivX = l0.parallaxMultY = l0.parallaxDivY = 1;
+    l0.width = l0.height = kDefaultSide;
+    d_.width = d_.height = kDefaultSide;
+    setMusicName("");
+    setTilesetName("untitled.tix");
+    setRenderString("1E");
+}
+
+void CMap::resize(int32_t newWidth, int32_t newHeight)
+{
+    const int32_t w = std::clamp(newWidth, 1, kMapMaxSide);
+    const int32_t h = std::clamp(newHeight, 1, kMapMaxSide);
+    const size_t n = cells(w, h);
+    // Everything is allocated before anything is replaced, so a map too big
+    // for memory leaves the old one whole.
+    std::unique_ptr<uint8_t[]> zones, obstruction;
+    std::unique_ptr<uint16_t[]> tiles[MaxLayers];
+    try {
+        zones = std::make_unique<uint8_t[]>(n);
+        obstruction = std::make_unique<uint8_t[]>(n);
+        for (int32_t i = 0; i < d_.layerCount; ++i)
+            tiles[i] = std::make_unique<uint16_t[]>(n);
+    } catch (const std::bad_alloc&) {
+        logWrite("Not enough memory to resize the map to %d x %d", w, h);
+        return;
+    }
+    const int32_t keepW = std::min(d_.width, w);
+    const int32_t keepH = std::min(d_.height, h);
+    for (int32_t y = 0; y < keepH; ++y) {
+        const size_t from = static_cast<size_t>(y) * d_.width;
+        const size_t to = static_cast<size_t>(y) * w;
+        std::memcpy(zones.get() + to, d_.zones.get() + from, keepW);
+        std::memcpy(obstruction.get() + to, d_.obstruction.get() + from, keepW);
+    }
+    for (int32_t i = 0; i < d_.layerCount; ++i) {
+        // Each layer keeps the area it shares with the new size, measured in
+        // its own old size (which a file may have made differ from layer 0's).
+        LayerInfo& info = d_.layers[i];
+        const int32_t lw = std::min<int32_t>(info.width, w);
+        const int32_t lh = std::min<int32_t>(info.height, h);
+        if (d_.tiles[i]) {
+            for (int32_t y = 0; y < lh; ++y)
+                std::memcpy(tiles[i].get() + static_cast<size_t>(y) * w,
+                            d_.tiles[i].get() + static_cast<size_t>(y) * info.width, lw * sizeof(uint16_t));
+        }
+        d_.tiles[i] = std::move(tiles[i]);
+        info.width = static_cast<uint16_t>(w);
+        info.height = static_cast<uint16_t>(h);
+    }
+    d_.zones = std::move(zones);
+    d_.obstruction = std::move(obstruction);
+    d_.width = w;
+    d_.height = h;
+}
+
+void CMap::getLayerInfo(LayerInfo& out, int32_t layer) const
+{
+    if (layer >= 0 && layer < d_.layerCount)
+        out = d_.layers[layer];
+}
+
+void CMap::setLayerInfo(const LayerInfo& info, int32_t layer)
+{
+    if (layer < 0 || layer >= d_.layerCount)
+        return;
+    LayerInfo& stored = d_.layers[layer];
+    const uint16_t w = stored.width;
+    const uint16_t h = stored.height;
+    stored = info;
+    stored.width = w;
+    stored.height = h;
+    if (stored.parallaxDivX == 0) {
+        stored.parallaxDivX = 1;
+        stored.parallaxMultX = 0;
+    }
+    if (stored.parallaxDivY == 0) {
+        stored.parallaxDivY = 1;
+        stored.parallaxMultY = 0;
+    }
+}
+
+bool CMap::cellInMap(int32_t x, int32_t y) const
+{
+    return x >= 0 && y >= 0 && x < d_.width && y < d_.height;
+}
+
+bool CMap::cellInLayer(int32_t x, int32_t y, int32_t layer) const
+{
+    return layer >= 0 && layer < d_.layerCount && d_.tiles[layer] && x >= 0 && y >= 0 &&
+           x < d_.layers[layer].width && y < d_.layers[layer].height;
+}
+
+uint16_t CMap::tileAt(int32_t x, int32_t y, int32_t layer) const
+{
+    if (!cellInLayer(x, y, layer))
+        return 0;
+    return d_.tiles[layer][static_cast<size_t>(y) * d_.layers[layer].width + x];
+}
+
+void CMap::setTile(int32_t x, int32_t y, int32_t layer, uint16_t tile)
+{
+    if (cellInLayer(x, y, layer))
+        d_.tiles[layer][static_cast<size_t>(y) * d_.layers[layer].width + x] = tile;
+}
+
+uint16_t* CMap::layerTiles(int32_t layer)
+{
+    return layer >= 0 && layer < d_.layerCount ? d_.tiles[layer].get() : nullptr;
+}
+
+const uint16_t* CMap::layerTiles(int32_t layer) const
+{
+    return layer >= 0 && layer < d_.layerCount ? d_.tiles[layer].get() : nullptr;
+}
+
+bool CMap::isVisible(int32_t index) const
+{
+    if ((index >= 0 && index < d_.layerCount) || (index >= 6 && index <= 8))
+        return d_.visible[index];
+    return false;
+}
+
+void CMap::setVisible(int32_t index, bool visible)
+{
+    if ((index >= 0 && index < d_.layerCount) || (index >= 6 && index <= 8))
+        d_.visible[index] = visible;
+}
+
+bool CMap::isObstructed(int32_t x, int32_t y) const
+{
+    if (!cellInMap(x, y))
+        return true;
+    return d_.obstruction[static_cast<size_t>(y) * d_.width + x] != 0;
+}
+
+void CMap::setObstructed(int32_t x, int32_t y, uint8_t flag)
+{
+    if (cellInMap(x, y))
+        d_.obstruction[static_cast<size_t>(y) * d_.width + x] = flag == 1 ? 1 : 0;
+}
+
+uint8_t CMap::zoneAt(int32_t x, int32_t y) const
+{
+    if (!cellInMap(x, y))
+        return 0;
+    return d_.zones[static_cast<size_t>(y) * d_.width + x];
+}
+
+void CMap::setZone(int32_t x, int32_t y, uint8_t zone)
+{
+    if (cellInMap(x, y))
+        d_.zones[static_cast<size_t>(y) * d_.width + x] = zone;
+}
+
+void CMap::getZoneInfo(ZoneInfo& out, int32_t zone) const
+{
+    if (zone >= 0 && zone < kMapZoneCount)
+        out = d_.zoneInfo[zone];
+}
+
+void CMap::setZoneInfo(const ZoneInfo& info, int32_t zone)
+{
+    if (zone >= 0 && zone < kMapZoneCount) {
+        d_.zoneInfo[zone] = info;
+        // A description that fills its field is cut so it always ends.
+        d_.zoneInfo[zone].description[sizeof info.description - 1] = '\0';
+    }
+}
+
+void CMap::getEntity(EntityInfo& out, int32_t index) const
+{
+    if (index >= 0 && index < d_.entityCount)
+        out = d_.entities[index];
+}
+
+void CMap::setEntity(const EntityInfo& info, int32_t index)
+{
+    if (index >= 0 && index < d_.entityCount) {
+        d_.entities[index] = info;
+        d_.entities[index].name[sizeof info.name - 1] = '\0';
+    }
+}
+
+int32_t CMap::entityAt(int32_t x, int32_t y) const
+{
+    for (int32_t i = 0; i < d_.entityCount; ++i)
+        if (d_.entities[i].tileX == x && d_.entities[i].tileY == y)
+            return i;
+    return -1;
+}
+
+int32_t CMap::addEntity(int32_t x, int32_t y)
+{
+    if (d_.entityCount >= kMapMaxEntities)
+        return -1;
+    const int32_t index = d_.entityCount;
+    EntityInfo& e = d_.entities[index];
+    e = EntityInfo{};
+    e.tileX = static_cast<uint16_t>(x);
+    e.tileY = static_cast<uint16_t>(y);
+    e.speed = 4;
+    ++d_.entityCount;
+    return index;
+}
+
+void CMap::deleteEntity(int32_t index)
+{
+    if (index < 0 || index >= d_.entityCount)
+        return;
+    const int32_t last = d_.entityCount - 1;
+    std::memmove(&d_.entities[index], &d_.entities[index + 1], sizeof(EntityInfo) * (last - index));
+    d_.entities[last] = EntityInfo{};
+    --d_.entityCount;
+}
+
+const char* CMap::chrName(int32_t index) const
+{
+    return index >= 0 && index < kMapChrNames ? d_.chrNames[index] : nullptr;
+}
+
+void CMap::setChrName(const char* text, int32_t index)
+{
+    if (index >= 0 && index < kMapChrNames)
+        storeText(d_.chrNames[index], kMapChrNameSize, text);
+}
+
+const char* CMap::moveScript(int32_t index) const
+{
+    return index >= 0 && index < kMapMoveScripts ? d_.moveScripts[index] : nullptr;
+}
+
+void CMap::setMoveScript(const char* text, int32_t index)
+{
+    if (index >= 0 && index < kMapMoveScripts)
+        storeText(d_.moveScripts[index], kMapMoveScriptSize, text);
+}
+
+void CMap::setRenderString(const char* text)
+{
+    storeText(d_.renderString, kMapRenderStringSize, text);
+}
+
+void CMap::setMusicName(const char* text)
+{
+    storeText(d_.musicName, kMapNameSize, text);
+}
+
+void CMap::setTilesetName(const char* text)
+{
+    storeText(d_.tilesetName, kMapNameSize, text);
+}
+
+int32_t CMap::countUsedZones() const
+{
+    return countUsed(kMapZoneCount - 1, [this](int32_t i) { return zoneInUse(d_.zoneInfo[i]); });
+}
+
+int32_t CMap::countUsedChrNames() const
+{
+    return countUsed(kMapChrNames - 1, [this](int32_t i) { return d_.chrNames[i][0] != '\0'; });
+}
+
+int32_t CMap::countUsedMoveScripts() const
+{
+    return countUsed(kMapMoveScripts - 1, [this](int32_t i) { return d_.moveScripts[i][0] != '\0'; });
+}
+
+void CMap::copyInto(CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x0, int32_t y0) const
+{
+    const int32_t w = clipboard.blockWidth_;
+    const int32_t h = clipboard.blockHeight_;
+    auto cellsOut = std::make_unique<uint16_t[]>(cells(w, h));
+    // tileAt keeps the read inside the layer's own array; a layer smaller
+    // than the map gives 0 beyond its edge.
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i)
+            cellsOut[static_cast<size_t>(j) * w + i] = tileAt(x0 + i, y0 + j, layer);
+    clipboard.blocks_[block] = std::move(cellsOut);
+    clipboard.present_[block] = true;
+}
+
+namespace {
+
+// The copied rectangle after the edge rule; false when nothing is copied.
+bool copyExtent(int32_t width, int32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& w,
+                int32_t& h)
+{
+    const int64_t ww = x1 >= width ? int64_t{width} - x0 : int64_t{x1} - x0;
+    const int64_t hh = y1 >= height ? int64_t{height} - y0 : int64_t{y1} - y0;
+    if (x0 < 0 || y0 < 0 || ww < 1 || hh < 1)
+        return false;
+    w = static_cast<int32_t>(ww);
+    h = static_cast<int32_t>(hh);
+    return true;
+}
+
+}  // namespace
+
+void CMap::copyRect(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t layer) const
+{
+    int32_t w = 0, h = 0;
+    if (!copyExtent(d_.width, d_.height, x0, y0, x1, y1, w, h))
+        return;
+    clipboard.clear();
+    clipboard.blockWidth_ = w;
+    clipboard.blockHeight_ = h;
+    clipboard.allLayers_ = false;
+    copyInto(clipboard, 0, layer, x0, y0);
+}
+
+void CMap::copyRectVisible(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+{
+    int32_t w = 0, h = 0;
+    if (!copyExtent(d_.width, d_.height, x0, y0, x1, y1, w, h))
+        return;
+    clipboard.clear();
+    clipboard.blockWidth_ = w;
+    clipboard.blockHeight_ = h;
+    clipboard.allLayers_ = true;
+    for (int32_t i = 0; i < MaxLayers && i < d_.layerCount; ++i)
+        if (d_.visible[i])
+            copyInto(clipboard, i, i, x0, y0);
+}
+
+void CMap::pasteBlock(const CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x, int32_t y,
+                      bool zeroIsClear)
+{
+    const uint16_t* src = clipboard.blocks_[block].get();
+    if (src == nullptr || x < 0 || y < 0)
+        return;
+    const int32_t bw = clipboard.blockWidth_;
+    const int64_t w = std::min<int64_t>(bw, int64_t{d_.width} - x);
+    const int64_t h = std::min<int64_t>(clipboard.blockHeight_, int64_t{d_.height} - y);
+    for (int64_t j = 0; j < h; ++j) {
+        for (int64_t i = 0; i < w; ++i) {
+            const uint16_t t = src[j * bw + i];
+            if (zeroIsClear && t == 0)
+                continue;
+            setTile(static_cast<int32_t>(x + i), static_cast<int32_t>(y + j), layer, t);
+        }
+    }
+}
+
+void CMap::paste(const CLayerClipboard& clipboard, int32_t x, int32_t y, int32_t layer)
+{
+    if (clipboard.allLayers_) {
+        for (int32_t i = 0; i < MaxLayers && i < d_.layerCount; ++i)
+            if (clipboard.present_[i])
+                pasteBlock(clipboard, i, i, x, y, true);
+        return;
+    }
+    if (clipboard.present_[0])
+        pasteBlock(clipboard, 0, layer, x, y, false);
+}

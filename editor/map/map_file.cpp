@@ -1,0 +1,449 @@
+// Reading and writing map files. A load reads the file whole and checks every
+// count and length against the bytes it has and the map's capacities before
+// it uses them; a map is taken over only when the whole file was read.
+#include "common/log.h"
+#include "editor/map/file_stream.h"
+#include "editor/map/map.h"
+#include "editor/map/rle.h"
+#include "editor/tileset/replacing_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kSignature[6] = {0x4D, 0x41, 0x50, 0xF9, 0x35, 0x00};
+constexpr size_t kReservedHeaderBytes = 51;
+constexpr size_t kLayerRecordSize = 12;
+constexpr uint8_t kTrailer[13] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9};
+
+// Bounded reads from the file's bytes; every failure is "the file ends".
+class Cursor {
+public:
+    Cursor(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+
+    bool take(size_t size, const uint8_t*& out)
+    {
+        if (size > left_)
+            return false;
+        out = data_;
+        data_ += size;
+        left_ -= size;
+        return true;
+    }
+    bool skip(size_t size)
+    {
+        const uint8_t* ignored = nullptr;
+        return take(size, ignored);
+    }
+    bool bytes(void* out, size_t size)
+    {
+        const uint8_t* p = nullptr;
+        if (!take(size, p))
+            return false;
+        std::memcpy(out, p, size);
+        return true;
+    }
+    bool u8(uint8_t& out) { return bytes(&out, 1); }
+    bool u16(uint16_t& out)
+    {
+        const uint8_t* p = nullptr;
+        if (!take(2, p))
+            return false;
+        out = static_cast<uint16_t>(p[0] | p[1] << 8);
+        return true;
+    }
+    bool u32(uint32_t& out)
+    {
+        const uint8_t* p = nullptr;
+        if (!take(4, p))
+            return false;
+        out = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+        return true;
+    }
+    size_t left() const { return left_; }
+
+private:
+    const uint8_t* data_;
+    size_t left_;
+};
+
+bool hasNul(const char* field, size_t size)
+{
+    return std::memchr(field, '\0', size) != nullptr;
+}
+
+// The whole file in one block (one read for an ordinary file).
+bool readWhole(CFileStream& stream, std::vector<uint8_t>& out)
+{
+    size_t step = size_t{64} << 10;
+    struct stat st {};
+    if (stream.fileNumber() >= 0 && fstat(stream.fileNumber(), &st) == 0 && st.st_size > 0)
+        step = static_cast<size_t>(st.st_size) + 1;  // +1 sees the end in the same read
+    out.clear();
+    for (;;) {
+        const size_t at = out.size();
+        out.resize(at + step);
+        const size_t got = stream.read(out.data() + at, step);
+        out.resize(at + got);
+        if (got < step)
+            return true;
+        step = std::min(step * 2, size_t{256} << 20);
+    }
+}
+
+void putBytes(std::vector<uint8_t>& out, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + size);
+}
+
+void putU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
+    putBytes(out, b, 4);
+}
+
+void putU16(std::vector<uint8_t>& out, uint16_t v)
+{
+    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    putBytes(out, b, 2);
+}
+
+}  // namespace
+
+// Reader and writer of CMap's private data.
+struct MapFileAccess {
+    using Data = CMap::Data;
+
+    // Returns nullptr on success, else why the file is refused (in `why`).
+    static const char* parse(Cursor& in, Data& m, char* why, size_t whySize);
+    static void encode(CMap& map, std::vector<uint8_t>& out);
+};
+
+const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
+{
+    constexpr const char* kEnds = "the file ends early";
+    auto fail = [&](const char* format, auto... args) {
+        std::snprintf(why, whySize, format, args...);
+        return why;
+    };
+
+    if (!in.skip(4) || !in.bytes(m.tilesetName, kMapNameSize) || !in.bytes(m.musicName, kMapNameSize) ||
+        !in.bytes(m.renderString, kMapRenderStringSize) || !in.u16(m.headerWordA) || !in.u16(m.headerWordB) ||
+        !in.skip(kReservedHeaderBytes))
+        return kEnds;
+    if (!hasNul(m.tilesetName, kMapNameSize) || !hasNul(m.musicName, kMapNameSize) ||
+        !hasNul(m.renderString, kMapRenderStringSize))
+        return "a header text does not end within its field";
+
+    uint8_t layerCount = 0;
+    if (!in.u8(layerCount))
+        return kEnds;
+    if (layerCount < 1 || layerCount > MaxLayers)
+        return fail("the layer count is %d (1 to %d allowed)", layerCount, MaxLayers);
+    m.layerCount = layerCount;
+    for (int32_t i = 0; i < layerCount; ++i) {
+        const uint8_t* r = nullptr;
+        if (!in.take(kLayerRecordSize, r))
+            return kEnds;
+        LayerInfo& l = m.layers[i];
+        l.parallaxMultX = static_cast<int8_t>(r[0]);
+        l.parallaxDivX = static_cast<int8_t>(r[1]);
+        l.parallaxMultY = static_cast<int8_t>(r[2]);
+        l.parallaxDivY = static_cast<int8_t>(r[3]);
+        l.width = static_cast<uint16_t>(r[4] | r[5] << 8);
+        l.height = static_cast<uint16_t>(r[6] | r[7] << 8);
+        l.transMode = r[8];
+        l.hline = r[9];
+        if (l.width == 0 || l.height == 0)
+            return fail("layer %d has no cells (%d x %d)", i + 1, l.width, l.height);
+    }
+
+    for (int32_t i = 0; i < layerCount; ++i) {
+        const size_t count = size_t{m.layers[i].width} * m.layers[i].height;
+        uint32_t size = 0;
+        const uint8_t* code = nullptr;
+        if (!in.u32(size) || !in.take(size, code))
+            return kEnds;
+        // Checked before the cells are allocated, so a file cannot ask for
+        // far more memory than its own size justifies.
+        if (size < rleMinBytes16(count))
+            return fail("the compressed data of layer %d is too short for its cells", i + 1);
+        m.tiles[i] = std::make_unique_for_overwrite<uint16_t[]>(count);
+        if (rleDecodeChecked16Bytes(m.tiles[i].get(), count, code, size) != count)
+            return fail("the compressed data of layer %d is too short for its cells", i + 1);
+    }
+
+    const size_t gridCells = size_t{m.layers[0].width} * m.layers[0].height;
+    struct Grid {
+        std::unique_ptr<uint8_t[]>& cells;
+        const char* name;
+    } grids[] = {{m.obstruction, "obstruction"}, {m.zones, "zone"}};
+    for (Grid& g : grids) {
+        uint32_t size = 0;
+        const uint8_t* code = nullptr;
+        if (!in.u32(size) || !in.take(size, code))
+            return kEnds;
+        if (size < rleMinBytes8(gridCells))
+            return fail("the compressed %s grid is too short for its cells", g.name);
+        g.cells = std::make_unique_for_overwrite<uint8_t[]>(gridCells);
+        if (rleDecodeChecked8(g.cells.get(), gridCells, code, size) != gridCells)
+            return fail("the compressed %s grid is too short for its cells", g.name);
+    }
+
+    // Only the low 8 bits of the zone count are used: at most 255 records,
+    // which the table holds.
+    uint32_t zoneCount = 0;
+    if (!in.u32(zoneCount))
+        return kEnds;
+    const size_t zones = zoneCount & 0xFF;
+    if (!in.bytes(m.zoneInfo, zones * sizeof(ZoneInfo)))
+        return kEnds;
+    for (size_t i = 0; i < zones; ++i)
+        if (!hasNul(m.zoneInfo[i].description, sizeof m.zoneInfo[i].description))
+            return fail("the description of zone %zu does not end within its field", i);
+
+    uint8_t chrCount = 0;
+    if (!in.u8(chrCount))
+        return kEnds;
+    if (chrCount > kMapChrNames)
+        return fail("the file names %d CHR files (at most %d)", chrCount, kMapChrNames);
+    if (!in.bytes(m.chrNames, size_t{chrCount} * kMapChrNameSize))
+        return kEnds;
+    for (int32_t i = 0; i < chrCount; ++i)
+        if (!hasNul(m.chrNames[i], kMapChrNameSize))
+            return fail("CHR name %d does not end within its field", i);
+
+    if (!in.u8(m.entityCount) || !in.bytes(m.entities, size_t{m.entityCount} * sizeof(EntityInfo)))
+        return kEnds;
+    for (int32_t i = 0; i < m.entityCount; ++i) {
+        EntityInfo& e = m.entities[i];
+        if (!hasNul(e.name, sizeof e.name))
+            return fail("the name of entity %d does not end within its field", i);
+        e.tileX = static_cast<uint16_t>(e.posX);
+        e.tileY = static_cast<uint16_t>(e.posY);
+        // In memory the position is in pixels of 16-pixel tiles; the product
+        // wraps as the stored 32 bits do.
+        e.posX = static_cast<int32_t>(static_cast<uint32_t>(e.posX) * 16u);
+        e.posY = static_cast<int32_t>(static_cast<uint32_t>(e.posY) * 16u);
+    }
+
+    uint8_t scriptCount = 0;
+    uint32_t textSize = 0;
+    if (!in.u8(scriptCount) || !in.u32(textSize))
+        return kEnds;
+    if (scriptCount > kMapMoveScripts)
+        return fail("the file holds %d movement scripts (at most %d)", scriptCount, kMapMoveScripts);
+    uint32_t offsets[kMapMoveScripts + 1] = {};
+    for (int32_t i = 0; i < scriptCount; ++i)
+        if (!in.u32(offsets[i]))
+            return kEnds;
+    offsets[scriptCount] = textSize;
+    const uint8_t* text = nullptr;
+    if (!in.take(textSize, text))
+        return kEnds;
+    for (int32_t i = 0; i < scriptCount; ++i) {
+        if (offsets[i] > offsets[i + 1])
+            return fail("the offsets of movement scripts %d and %d are out of order", i, i + 1);
+        const uint8_t* start = text + offsets[i];
+        const size_t length = offsets[i + 1] - offsets[i];
+        if (length == 0)
+            continue;
+        const void* end = std::memchr(start, '\0', std::min(length, kMapMoveScriptSize));
+        if (end == nullptr)
+            return fail("movement script %d is longer than %zu characters or does not end", i,
+                        kMapMoveScriptSize - 1);
+        std::memcpy(m.moveScripts[i], start, static_cast<const uint8_t*>(end) - start);
+    }
+
+    uint32_t endWord = 0;
+    if (!in.u32(endWord))
+        return kEnds;
+    return nullptr;
+}
+
+bool CMap::load(const char* fileName)
+{
+    const char* name = fileName != nullptr ? fileName : "";
+    lastError_.clear();
+    logWrite("Loading map, %s", name);
+
+    std::vector<uint8_t> file;
+    {
+        CFileStream stream;
+        if (!stream.openRead(name, true)) {
+            lastError_ = "the file cannot be opened";
+            return false;
+        }
+        try {
+            readWhole(stream, file);
+        } catch (const std::bad_alloc&) {
+            lastError_ = "not enough memory to read the file";
+            logWrite("Map %s refused: %s", name, lastError_.c_str());
+            return false;
+        }
+    }
+
+    if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) {
+        char shown[sizeof kSignature + 1] = {};
+        std::memcpy(shown, file.data(), std::min(file.size(), sizeof kSignature));
+        logWrite("%s Map Sig doesn't match", shown);
+        lastError_ = "the file is no map file (its signature does not match)";
+        return false;
+    }
+
+    Cursor in(file.data() + sizeof kSignature, file.size() - sizeof kSignature);
+    char why[160] = {};
+    const char* refused = nullptr;
+    std::unique_ptr<Data> loaded;
+    try {
+        loaded = std::make_unique<Data>();
+        refused = MapFileAccess::parse(in, *loaded, why, sizeof why);
+    } catch (const std::bad_alloc&) {
+        refused = "not enough memory for the map";
+    }
+    if (refused != nullptr) {
+        lastError_ = refused;
+        logWrite("Map %s refused: %s", name, refused);
+        return false;
+    }
+
+    // Slots beyond the loaded layers keep their records; the entity flag is
+    // the user's and stays.
+    Data& m = *loaded;
+    for (int32_t i = m.layerCount; i < MaxLayers; ++i)
+        m.layers[i] = d_.layers[i];
+    for (int32_t i = 0; i < 8; ++i)
+        m.visible[i] = i < m.layerCount;
+    m.visible[8] = d_.visible[8];
+    m.width = m.layers[0].width;
+    m.height = m.layers[0].height;
+    d_ = std::move(m);
+    logOK();
+    return true;
+}
+
+void MapFileAccess::encode(CMap& map, std::vector<uint8_t>& out)
+{
+    Data& m = map.d_;
+    out.clear();
+    out.reserve(size_t{1} << 16);
+    putBytes(out, kSignature, sizeof kSignature);
+    putU32(out, 0);  // trailer offset, filled in at the end
+    putBytes(out, m.tilesetName, kMapNameSize);
+    putBytes(out, m.musicName, kMapNameSize);
+    putBytes(out, m.renderString, kMapRenderStringSize);
+    putU16(out, m.headerWordA);
+    putU16(out, m.headerWordB);
+    out.insert(out.end(), kReservedHeaderBytes, 0);
+
+    out.push_back(static_cast<uint8_t>(m.layerCount));
+    for (int32_t i = 0; i < m.layerCount; ++i) {
+        const LayerInfo& l = m.layers[i];
+        const uint8_t r[kLayerRecordSize] = {static_cast<uint8_t>(l.parallaxMultX),
+                                             static_cast<uint8_t>(l.parallaxDivX),
+                                             static_cast<uint8_t>(l.parallaxMultY),
+                                             static_cast<uint8_t>(l.parallaxDivY),
+                                             static_cast<uint8_t>(l.width),
+                                             static_cast<uint8_t>(l.width >> 8),
+                                             static_cast<uint8_t>(l.height),
+                                             static_cast<uint8_t>(l.height >> 8),
+                                             l.transMode,
+                                             l.hline,
+                                             0,
+                                             0};
+        putBytes(out, r, sizeof r);
+    }
+
+    // Work buffers sized for the encoders' worst case; the 16-bit code is
+    // stored little-endian, which is this machine's order.
+    size_t largest = 0;
+    for (int32_t i = 0; i < m.layerCount; ++i)
+        largest = std::max(largest, size_t{m.layers[i].width} * m.layers[i].height);
+    {
+        std::vector<uint16_t> work(rleEncode16Capacity(largest));
+        for (int32_t i = 0; i < m.layerCount; ++i) {
+            const size_t count = size_t{m.layers[i].width} * m.layers[i].height;
+            size_t bytes = 0;
+            rleEncode16(work.data(), count, bytes, m.tiles[i].get());
+            putU32(out, static_cast<uint32_t>(bytes));
+            putBytes(out, work.data(), bytes);
+        }
+    }
+    {
+        const size_t count = size_t{m.layers[0].width} * m.layers[0].height;
+        std::vector<uint8_t> work(rleEncode8Capacity(count));
+        for (const uint8_t* grid : {m.obstruction.get(), m.zones.get()}) {
+            size_t bytes = 0;
+            rleEncode8(work.data(), count, bytes, grid);
+            putU32(out, static_cast<uint32_t>(bytes));
+            putBytes(out, work.data(), bytes);
+        }
+    }
+
+    const int32_t zones = map.countUsedZones();
+    putU32(out, static_cast<uint32_t>(zones));
+    putBytes(out, m.zoneInfo, sizeof(ZoneInfo) * zones);
+
+    const int32_t chrNames = map.countUsedChrNames();
+    out.push_back(static_cast<uint8_t>(chrNames));
+    putBytes(out, m.chrNames, kMapChrNameSize * chrNames);
+
+    for (int32_t i = 0; i < m.entityCount; ++i) {
+        m.entities[i].posX = m.entities[i].tileX;
+        m.entities[i].posY = m.entities[i].tileY;
+    }
+    out.push_back(m.entityCount);
+    putBytes(out, m.entities, sizeof(EntityInfo) * m.entityCount);
+
+    const int32_t scripts = map.countUsedMoveScripts();
+    uint32_t offsets[kMapMoveScripts + 1] = {};
+    for (int32_t i = 0; i < scripts; ++i)
+        offsets[i + 1] = offsets[i] + static_cast<uint32_t>(std::strlen(m.moveScripts[i])) + 1;
+    out.push_back(static_cast<uint8_t>(scripts));
+    putU32(out, offsets[scripts]);
+    for (int32_t i = 0; i < scripts; ++i)
+        putU32(out, offsets[i]);
+    for (int32_t i = 0; i < scripts; ++i)
+        putBytes(out, m.moveScripts[i], std::strlen(m.moveScripts[i]) + 1);
+
+    putU32(out, 0);  // end word
+    const uint32_t trailerOffset = static_cast<uint32_t>(out.size());
+    putBytes(out, kTrailer, sizeof kTrailer);
+    for (int k = 0; k < 4; ++k)
+        out[6 + k] = static_cast<uint8_t>(trailerOffset >> (8 * k));
+}
+
+bool CMap::save(const char* fileName)
+{
+    const char* name = fileName != nullptr ? fileName : "";
+    lastError_.clear();
+    std::vector<uint8_t> bytes;
+    try {
+        MapFileAccess::encode(*this, bytes);
+    } catch (const std::bad_alloc&) {
+        lastError_ = "not enough memory to write the map";
+        logWrite("Error writing map %s: %s", name, lastError_.c_str());
+        return false;
+    }
+    CReplacingFile file(name);
+    if (!file.open()) {
+        lastError_ = "the file cannot be created";
+        logWrite("Error writing map %s: %s", name, lastError_.c_str());
+        return false;
+    }
+    file.write(bytes.data(), bytes.size());
+    if (!file.commit()) {
+        lastError_ = "not every byte could be written; the file on disk is unchanged";
+        logWrite("Error writing map %s: %s", name, lastError_.c_str());
+        return false;
+    }
+    return true;
+}
