@@ -124,6 +124,32 @@ void CMap::resize(int32_t newWidth, int32_t newHeight)
     d_.height = h;
 }
 
+bool CMap::setLayerCount(int32_t count)
+{
+    if (count < 1 || count > MaxLayers)
+        return false;
+    const size_t n = cells(d_.width, d_.height);
+    std::unique_ptr<uint16_t[]> added[MaxLayers];
+    try {
+        for (int32_t i = d_.layerCount; i < count; ++i)
+            added[i] = std::make_unique<uint16_t[]>(n);
+    } catch (const std::bad_alloc&) {
+        logWrite("Not enough memory for %d layers", count);
+        return false;
+    }
+    for (int32_t i = d_.layerCount; i < count; ++i) {
+        d_.tiles[i] = std::move(added[i]);
+        d_.layers[i] = LayerInfo{1, 1, 1, 1, static_cast<uint16_t>(d_.width), static_cast<uint16_t>(d_.height), 0, 0};
+        d_.visible[i] = true;
+    }
+    for (int32_t i = count; i < MaxLayers; ++i) {
+        d_.tiles[i].reset();
+        d_.visible[i] = false;
+    }
+    d_.layerCount = count;
+    return true;
+}
+
 void CMap::getLayerInfo(LayerInfo& out, int32_t layer) const
 {
     if (layer >= 0 && layer < d_.layerCount)

@@ -60,6 +60,11 @@ public:
     // 0. Sizes are kept to 1..65535 so the map always has a cell.
     void resize(int32_t newWidth, int32_t newHeight);
 
+    // Sets the number of layers (1..6). New layers get the map's size, tile 0
+    // everywhere, parallax 1/1 and show; layers beyond the count are dropped.
+    // False (and no change) for a count out of range or without memory.
+    bool setLayerCount(int32_t count);
+
     void getLayerInfo(LayerInfo& out, int32_t layer) const;
     // The layer's size is that of its tile array and is not changed here;
     // resize changes it.

@@ -246,6 +246,30 @@ TEST(MapModel, ResizeKeepsTheCommonArea)
     EXPECT_EQ(map->tileAt(0, 0, 0), 0);
 }
 
+TEST(MapModel, SetLayerCountAddsEmptyLayersOfTheMapSize)
+{
+    auto map = newMap();
+    map->resize(7, 5);
+    EXPECT_FALSE(map->setLayerCount(0));
+    EXPECT_FALSE(map->setLayerCount(7));
+    ASSERT_TRUE(map->setLayerCount(3));
+    EXPECT_EQ(map->layerCount(), 3);
+    LayerInfo l{};
+    map->getLayerInfo(l, 2);
+    EXPECT_EQ(l.width, 7);
+    EXPECT_EQ(l.height, 5);
+    EXPECT_EQ(l.parallaxDivX, 1);
+    EXPECT_TRUE(map->isVisible(2));
+    map->setTile(6, 4, 2, 11);
+    EXPECT_EQ(map->tileAt(6, 4, 2), 11);
+    ASSERT_TRUE(map->setLayerCount(2));
+    EXPECT_EQ(map->tileAt(6, 4, 2), 0);
+    EXPECT_EQ(map->layerTiles(2), nullptr);
+    map->initDefaults();  // back to one layer
+    EXPECT_EQ(map->layerCount(), 1);
+    EXPECT_EQ(map->layerTiles(1), nullptr);
+}
+
 TEST(MapModel, InitDefaultsKeepsRecordsAndEntities)
 {
     auto map = newMap();
