@@ -44,6 +44,7 @@ void ensureApp()
     QApplication::setQuitOnLastWindowClosed(false);
     clock();
     registerBuiltInClasses();
+    installDialogKeyFilter();
 }
 
 Window* live(Hwnd window)

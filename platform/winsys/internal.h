@@ -157,7 +157,23 @@ void destroyMenuObject(MenuObject* menu);
 
 // Modal loops (dialog.cpp): runs the queue until done() or WM_QUIT, which is
 // queued again. Returns false when a quit ended it.
-bool runModalLoop(const std::function<bool()>& done);
+// Dialog-manager keys are offered to `dialog` first when it is given.
+bool runModalLoop(const std::function<bool()>& done, Window* dialog = nullptr);
+// Disables the owner's top-level window for a modal loop and gives it back
+// (enabled again and active) afterwards.
+class OwnerDisabler {
+public:
+    explicit OwnerDisabler(Window* owner);
+    ~OwnerDisabler() { restore(); }
+    // Gives the owner back now (once).
+    void restore();
+    OwnerDisabler(const OwnerDisabler&) = delete;
+    OwnerDisabler& operator=(const OwnerDisabler&) = delete;
+private:
+    Window* top_ = nullptr;
+    bool wasEnabled_ = false;
+};
+void installDialogKeyFilter();
 
 // Automation (automation.cpp).
 bool automationHeadless();

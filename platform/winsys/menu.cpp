@@ -127,8 +127,10 @@ MenuObject::Item* findItem(MenuObject* menu, uint32_t id)
 
 void refreshBar(MenuObject* menu)
 {
-    if (Window* owner = live(menu->root->barOwner))
+    if (Window* owner = live(menu->root->barOwner)) {
         buildMenuBar(owner);
+        layoutFrame(owner);
+    }
 }
 
 }  // namespace
@@ -236,18 +238,19 @@ void buildMenuBar(Window* w)
 {
     if (!w->frame)
         return;
-    if (!w->menu) {
-        delete w->menuBar.data();
-        w->menuBar = nullptr;
+    // Made afresh each time: clearing a bar would keep its old menus around.
+    // The old one may have a menu open right now, so it goes later.
+    if (QMenuBar* old = w->menuBar) {
+        old->hide();
+        old->deleteLater();
+    }
+    w->menuBar = nullptr;
+    if (!w->menu)
         return;
-    }
-    if (!w->menuBar) {
-        w->menuBar = new QMenuBar(w->frame);
-        w->menuBar->setNativeMenuBar(false);
-        w->menuBar->show();
-    }
+    w->menuBar = new QMenuBar(w->frame);
+    w->menuBar->setNativeMenuBar(false);
+    w->menuBar->show();
     w->menu->barOwner = w;
-    w->menuBar->clear();
     for (const MenuObject::Item& item : w->menu->items) {
         if (item.kind == MenuEntry::POPUP) {
             QMenu* sub = w->menuBar->addMenu(fromSystem(item.text.c_str()));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/winsys/messages.h"
+#include "platform/winsys/resources.h"
 
 namespace winsys {
 

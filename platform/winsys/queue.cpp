@@ -1,5 +1,6 @@
 // The thread's message queue: posted and input messages in arrival order,
 // merged system paint requests behind them, and the modal-loop helper.
+#include "platform/winsys/dialog.h"
 #include "platform/winsys/internal.h"
 
 #include <QAbstractEventDispatcher>
@@ -197,7 +198,7 @@ uint32_t currentKeyState()
     return core().keyState;
 }
 
-bool runModalLoop(const std::function<bool()>& done)
+bool runModalLoop(const std::function<bool()>& done, Window* dialog)
 {
     Msg msg;
     while (!done()) {
@@ -205,6 +206,8 @@ bool runModalLoop(const std::function<bool()>& done)
             postQuitMessage(static_cast<int32_t>(msg.wParam));
             return false;
         }
+        if (dialog && live(dialog) && isDialogMessage(dialog, msg))
+            continue;
         translateMessage(msg);
         dispatchMessage(msg);
     }

@@ -101,14 +101,22 @@ void attachScrollBar(Window* w, QScrollBar* bar, int32_t which)
                 s->tracking = false;
                 break;
             }
-            s->tracking = true;
-            s->trackPos = bar->sliderPosition();
-            report(w, which, SB_THUMBTRACK, s->trackPos);
-            return;   // the thumb follows the pointer while it is dragged
+            return;   // a drag: reported by sliderMoved below
         default: return;
         }
         // The owner moves the bar through setScrollInfo; until then it stays.
         bar->setSliderPosition(s->pos);
+    });
+    QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, [w, which](int position) {
+        QtEventScope scope;
+        if (!live(w))
+            return;
+        QScrollBar* unused = nullptr;
+        ScrollState* s = stateOf(w, which, &unused);
+        // The thumb follows the pointer while it is dragged.
+        s->tracking = true;
+        s->trackPos = position;
+        report(w, which, SB_THUMBTRACK, position);
     });
     QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [w, bar, which]() {
         QtEventScope scope;

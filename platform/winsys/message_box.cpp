@@ -1,0 +1,79 @@
+// Message boxes on QMessageBox, run in the window system's own modal loop so
+// that the program's other messages keep flowing.
+#include "platform/winsys/message_box.h"
+
+#include "platform/winsys/internal.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace winsys {
+namespace {
+
+int32_t defaultAnswer(uint32_t flags)
+{
+    if ((flags & MB_TYPEMASK) == MB_YESNO)
+        return (flags & MB_DEFBUTTON2) ? static_cast<int32_t>(IDNO) : static_cast<int32_t>(IDYES);
+    return IDOK;
+}
+
+QMessageBox::Icon iconFor(uint32_t flags)
+{
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int32_t showBox(Window* owner, const char* text, const char* caption, uint32_t flags)
+{
+    QString body = fromSystem(text);
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(iconFor(flags), fromSystem(caption), body, QMessageBox::NoButton);
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    QPushButton* ok = nullptr;
+    if ((flags & MB_TYPEMASK) == MB_YESNO) {
+        yes = box.addButton(QMessageBox::Yes);
+        no = box.addButton(QMessageBox::No);
+        box.setDefaultButton((flags & MB_DEFBUTTON2) ? no : yes);
+    } else {
+        ok = box.addButton(QMessageBox::Ok);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+    }
+    if (flags & MB_SYSTEMMODAL)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    OwnerDisabler disabler(owner);
+    bool finished = false;
+    QObject::connect(&box, &QMessageBox::finished, &box, [&finished]() { finished = true; });
+    box.show();
+    if (!runModalLoop([&]() { return finished || !box.isVisible(); }))
+        return 0;
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == yes)
+        return IDYES;
+    if (clicked && clicked == no)
+        return IDNO;
+    return clicked == ok || ok ? static_cast<int32_t>(IDOK) : 0;
+}
+
+}  // namespace
+
+int32_t messageBox(Hwnd owner, const char* text, const char* caption, uint32_t flags)
+{
+    ensureApp();
+    int32_t answer = 0;
+    if (!takeMessageBoxAnswer(answer)) {
+        if (automationHeadless())
+            answer = defaultAnswer(flags);
+        else
+            answer = showBox(live(owner), text, caption, flags);
+    }
+    recordMessageBox(text, caption, flags, owner, answer);
+    return answer;
+}
+
+}  // namespace winsys

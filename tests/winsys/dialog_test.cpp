@@ -1,0 +1,238 @@
+#include "platform/winsys/controls.h"
+#include "platform/winsys/dialog.h"
+#include "platform/winsys/keys.h"
+#include "platform/winsys/window.h"
+#include "tests/winsys/recorder.h"
+
+using namespace winsys;
+using namespace winsys_test;
+
+namespace {
+
+bool handleClose = false;
+LParam initValue = 0;
+std::vector<uint32_t> commandsSeen;
+
+// Ends on the buttons' commands with their identifier as result; with
+// handleClose it takes WM_CLOSE itself and ends with 99.
+LResult testDialogProc(Hwnd dialog, uint32_t message, WParam wParam, LParam lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        initValue = lParam;
+        return 1;
+    case WM_CLOSE:
+        if (!handleClose)
+            return 0;
+        endDialog(dialog, 99);
+        return 1;
+    case WM_COMMAND:
+        commandsSeen.push_back(loWord(wParam));
+        if (loWord(wParam) == IDOK || loWord(wParam) == IDCANCEL || loWord(wParam) == 10)
+            endDialog(dialog, loWord(wParam));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+const DialogControl kWithDefault[] = {
+    {ControlKind::EDIT, 401, "", 10, 16, 60, 12, WS_TABSTOP},
+    {ControlKind::DEFPUSHBUTTON, 10, "Go", 10, 40, 50, 14, WS_TABSTOP},
+    {ControlKind::PUSHBUTTON, IDCANCEL, "Cancel", 70, 40, 50, 14, WS_TABSTOP},
+};
+const DialogControl kWithoutDefault[] = {
+    {ControlKind::EDIT, 401, "", 10, 16, 60, 12, WS_TABSTOP},
+    {ControlKind::PUSHBUTTON, 11, "Other", 10, 40, 50, 14, WS_TABSTOP},
+};
+const DialogControl kFields[] = {
+    {ControlKind::RADIOBUTTON, 101, "One", 10, 10, 40, 10, WS_GROUP},
+    {ControlKind::RADIOBUTTON, 102, "Two", 10, 20, 40, 10, 0},
+    {ControlKind::RADIOBUTTON, 103, "Three", 10, 30, 40, 10, 0},
+    {ControlKind::RADIOBUTTON, 201, "Yes", 60, 10, 40, 10, WS_GROUP},
+    {ControlKind::RADIOBUTTON, 202, "No", 60, 20, 40, 10, 0},
+    {ControlKind::CHECKBOX, 301, "Flag", 10, 50, 60, 10, WS_GROUP},
+    {ControlKind::EDIT, 401, "", 10, 16, 60, 12, 0},
+    {ControlKind::NUMBEREDIT, 402, "", 10, 70, 60, 12, 0},
+    {ControlKind::PUSHBUTTON, 1005, "&Tile animation...", 3, 3, 50, 14, WS_DISABLED},
+    {ControlKind::RTEXT, 1008, "255", 340, 97, 15, 9, 0},
+};
+
+const DialogTemplate kTemplates[] = {
+    {"WithDefaultDlg", 0, 0, 200, 80, "With default", WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 8, "MS Sans Serif", 0,
+     kWithDefault, 3},
+    {"WithoutDefaultDlg", 0, 0, 200, 80, "Without default", WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 8,
+     "MS Sans Serif", 0, kWithoutDefault, 2},
+    {"FieldsDlg", 0, 0, 330, 222, "Fields", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VSCROLL, 8,
+     "MS Sans Serif", 0, kFields, 10},
+};
+
+class DialogTest : public WinsysTest {
+protected:
+    void SetUp() override
+    {
+        WinsysTest::SetUp();
+        for (const DialogTemplate& t : kTemplates)
+            ASSERT_TRUE(registerDialog(t));
+        handleClose = false;
+        initValue = 0;
+        commandsSeen.clear();
+    }
+};
+
+enum class Action { ENTER_IN_EDIT, ESCAPE, CLOSE_BOX };
+
+struct ModalCase {
+    const char* name;
+    Action action;
+    bool handleClose;
+    int64_t result;
+};
+
+TEST_F(DialogTest, ModalDialogManagerKeysAndCloseBox)
+{
+    Hwnd owner = makeTopLevel();
+    showWindow(owner, SW_SHOW);
+    const ModalCase cases[] = {
+        {"WithDefaultDlg", Action::ENTER_IN_EDIT, false, 10},   // the default button's command
+        {"WithoutDefaultDlg", Action::ENTER_IN_EDIT, false, IDOK},
+        {"WithDefaultDlg", Action::ESCAPE, false, IDCANCEL},
+        {"WithoutDefaultDlg", Action::CLOSE_BOX, false, IDCANCEL},   // unhandled WM_CLOSE is cancel
+        {"WithoutDefaultDlg", Action::CLOSE_BOX, true, 99},
+    };
+    for (const ModalCase& c : cases) {
+        handleClose = c.handleClose;
+        bool ownerWasDisabled = false;
+        automation::setDialogCallback([&](Hwnd dialog, const std::string& name) {
+            EXPECT_EQ(name, c.name);
+            ownerWasDisabled = !isWindowEnabled(owner);
+            Hwnd edit = getDlgItem(dialog, 401);
+            switch (c.action) {
+            case Action::ENTER_IN_EDIT: automation::keyInput(edit, VK_RETURN, 0); break;
+            case Action::ESCAPE: automation::keyInput(edit, VK_ESCAPE, 0); break;
+            case Action::CLOSE_BOX: automation::clickCloseBox(dialog); break;
+            }
+        });
+        EXPECT_EQ(dialogBoxParam(currentInstance(), c.name, owner, testDialogProc, 77), c.result) << c.name;
+        EXPECT_EQ(initValue, 77);
+        EXPECT_TRUE(ownerWasDisabled);
+        EXPECT_TRUE(isWindowEnabled(owner));
+    }
+    EXPECT_EQ(dialogBoxParam(currentInstance(), "NoSuchDlg", owner, testDialogProc, 0), -1);
+}
+
+TEST_F(DialogTest, QuitEndsAModalDialogAndIsPassedOn)
+{
+    automation::setDialogCallback([](Hwnd, const std::string&) { postQuitMessage(5); });
+    EXPECT_EQ(dialogBoxParam(currentInstance(), "WithDefaultDlg", nullptr, testDialogProc, 0), 0);
+    Msg msg;
+    ASSERT_TRUE(peekMessage(msg, nullptr, false));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 5u);
+}
+
+TEST_F(DialogTest, RadioAndCheckHelpersFollowGroups)
+{
+    Hwnd dialog = createDialogParam(currentInstance(), "FIELDSDLG", nullptr, testDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    made.push_back(dialog);
+    EXPECT_FALSE(isWindowVisible(dialog));   // the template does not ask to be shown
+    ASSERT_TRUE(checkRadioButton(dialog, 201, 202, 201));
+    ASSERT_TRUE(checkRadioButton(dialog, 101, 103, 102));
+    EXPECT_EQ(isDlgButtonChecked(dialog, 101), BST_UNCHECKED);
+    EXPECT_EQ(isDlgButtonChecked(dialog, 102), BST_CHECKED);
+    EXPECT_EQ(isDlgButtonChecked(dialog, 201), BST_CHECKED);
+
+    // A click checks the button and unchecks the rest of its group only.
+    ASSERT_TRUE(automation::clickDlgItem(dialog, 103));
+    EXPECT_EQ(isDlgButtonChecked(dialog, 102), BST_UNCHECKED);
+    EXPECT_EQ(isDlgButtonChecked(dialog, 103), BST_CHECKED);
+    EXPECT_EQ(isDlgButtonChecked(dialog, 201), BST_CHECKED);
+    ASSERT_TRUE(automation::clickDlgItem(dialog, 103));
+    EXPECT_EQ(isDlgButtonChecked(dialog, 103), BST_CHECKED);   // radio buttons do not uncheck themselves
+
+    EXPECT_EQ(isDlgButtonChecked(dialog, 301), BST_UNCHECKED);
+    checkDlgButton(dialog, 301, BST_CHECKED);
+    EXPECT_EQ(isDlgButtonChecked(dialog, 301), BST_CHECKED);
+    ASSERT_TRUE(automation::clickDlgItem(dialog, 301));
+    EXPECT_EQ(isDlgButtonChecked(dialog, 301), BST_UNCHECKED);
+
+    EXPECT_FALSE(automation::clickDlgItem(dialog, 1005));   // disabled
+    automation::pumpMessages();
+    EXPECT_EQ(commandsSeen, (std::vector<uint32_t>{103, 103, 301}));
+}
+
+struct NumberCase {
+    const char* text;
+    uint32_t value;
+    bool ok;
+};
+
+TEST_F(DialogTest, NumbersAndTextsOfFields)
+{
+    Hwnd dialog = createDialogParam(currentInstance(), "FieldsDlg", nullptr, testDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    made.push_back(dialog);
+    const NumberCase cases[] = {
+        {"", 0, false},         {"-5", 0, false},          {"abc", 0, false},
+        {"12abc", 0, false},    {"42", 42, true},          {"1000", 1000, true},
+        {"4294967295", 4294967295u, true}, {"4294967296", 0, false}, {"00000000000000000000000000000000000000000000000000000000000000000007", 0, false},
+    };
+    for (const NumberCase& c : cases) {
+        ASSERT_TRUE(setDlgItemText(dialog, 402, c.text));
+        bool ok = !c.ok;
+        EXPECT_EQ(getDlgItemInt(dialog, 402, &ok), c.value) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+    setDlgItemInt(dialog, 402, 65535);
+    char text[32];
+    getDlgItemText(dialog, 402, text, sizeof text);
+    EXPECT_STREQ(text, "65535");
+
+    setDlgItemText(dialog, 401, "Hello world");
+    EXPECT_EQ(getDlgItemText(dialog, 401, text, 6), 5);
+    EXPECT_STREQ(text, "Hello");
+
+    // Typing into a number field takes digits only.
+    setDlgItemText(dialog, 402, "");
+    ASSERT_TRUE(automation::typeText(getDlgItem(dialog, 402), "12a3"));
+    EXPECT_EQ(getDlgItemInt(dialog, 402), 123u);
+    EXPECT_EQ(getDlgItemText(dialog, 1008, text, sizeof text), 3);
+    EXPECT_STREQ(text, "255");
+}
+
+TEST_F(DialogTest, TemplatesAreLaidOutInDialogUnits)
+{
+    Hwnd dialog = createDialogParam(currentInstance(), "FieldsDlg", nullptr, testDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    made.push_back(dialog);
+    Rect client;
+    getClientRect(dialog, client);
+    EXPECT_EQ(client.width(), 330 * 6 / 4);
+    EXPECT_EQ(client.height(), 222 * 13 / 8);
+    Rect item;
+    ASSERT_TRUE(getWindowRect(getDlgItem(dialog, 1008), item));
+    Point corner{item.left, item.top};
+    screenToClient(dialog, corner);
+    EXPECT_EQ(corner.x, 340 * 6 / 4);
+    EXPECT_EQ(corner.y, 97 * 13 / 8);
+    EXPECT_EQ(item.width(), 15 * 6 / 4);
+    EXPECT_EQ(item.height(), 9 * 13 / 8);
+    EXPECT_FALSE(isWindowEnabled(getDlgItem(dialog, 1005)));
+    EXPECT_EQ(getControlId(getDlgItem(dialog, 1005)), 1005);
+}
+
+TEST_F(DialogTest, ModelessDialogsEndByHidingAndRunThroughTheMainLoop)
+{
+    Hwnd dialog = createDialogParam(currentInstance(), "WithDefaultDlg", nullptr, testDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    made.push_back(dialog);
+    showWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(automation::clickDlgItem(dialog, 10));
+    automation::pumpMessages();
+    EXPECT_EQ(commandsSeen, (std::vector<uint32_t>{10}));
+    EXPECT_TRUE(isWindow(dialog));
+    EXPECT_FALSE(isWindowVisible(dialog));
+}
+
+}  // namespace
