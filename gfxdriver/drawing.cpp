@@ -113,12 +113,52 @@ bool blitOntoImage(CImage* source, Box dst, bool transparent, bool rebuildLost, 
 
 bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
-    CImage* source = driver().images.find(image);
-    if (!source)
+    // Called for every tile of every frame, so the one-to-one case is worked
+    // out here without the stretch arithmetic.
+    DriverState& s = driver();
+    CImage* source = s.images.find(image);
+    CImage* target = s.images.find(s.renderDest);
+    if (!source || !target)
         return false;
     const ClipRect& c = source->clip;
-    const Box dst{x, y, int64_t(x) + (int64_t(c.right) - c.left), int64_t(y) + (int64_t(c.bottom) - c.top)};
-    return blitOntoImage(source, dst, transparent, true, 0);
+    const ClipRect& k = target->clip;
+    Box src{c.left, c.top, c.right, c.bottom};
+    Box dst{x, y, int64_t(x) + (src.right - src.left), int64_t(y) + (src.bottom - src.top)};
+    if (dst.left < k.left) {
+        src.left += k.left - dst.left;
+        dst.left = k.left;
+    }
+    if (dst.top < k.top) {
+        src.top += k.top - dst.top;
+        dst.top = k.top;
+    }
+    if (dst.right > k.right) {
+        src.right -= dst.right - k.right;
+        dst.right = k.right;
+    }
+    if (dst.bottom > k.bottom) {
+        src.bottom -= dst.bottom - k.bottom;
+        dst.bottom = k.bottom;
+    }
+    if (dst.empty())
+        return false;
+    if (!source->surface || !target->surface)
+        return true;
+    const Rect d = toRect(dst), sr = toRect(src);
+    const uint32_t flags = DDBLT_WAIT | (transparent ? DDBLT_KEYSRCOVERRIDE : 0);
+    // A lost surface makes the blit fail; the lost ones are rebuilt from
+    // their kept pixels and the blit is made again, which draws what
+    // checking first would have drawn.
+    if (target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx) == DDERR_SURFACELOST &&
+        (surfaceLost(*source) || surfaceLost(*target))) {
+        if (surfaceLost(*source))
+            source->rebuild();
+        if (surfaceLost(*target))
+            target->rebuild();
+        if (source->surface && target->surface)
+            target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
+    }
+    return true;
 }
 
 bool gfxScaleBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int32_t height, bool transparent)

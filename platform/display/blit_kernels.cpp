@@ -213,6 +213,17 @@ __attribute__((target("avx2"))) void copy32Avx2(const RowBlock& b) { copyBytesAv
 __attribute__((target("avx2"))) void key16Avx2(const RowBlock& b, uint16_t key)
 {
     const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
+    if (b.width == 16) {
+        // A whole tile row is one register.
+        uint8_t* d = b.dst;
+        const uint8_t* s = b.src;
+        for (int32_t r = 0; r < b.rows; ++r, d += b.dstPitch, s += b.srcPitch) {
+            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(sv, dv, _mm256_cmpeq_epi16(sv, k)));
+        }
+        return;
+    }
     const __m128i k128 = _mm_set1_epi16(static_cast<short>(key));
     for (int32_t r = 0; r < b.rows; ++r) {
         uint16_t* d = reinterpret_cast<uint16_t*>(b.dst + r * b.dstPitch);
@@ -240,6 +251,20 @@ __attribute__((target("avx2"))) void key16Avx2(const RowBlock& b, uint16_t key)
 __attribute__((target("avx2"))) void key32Avx2(const RowBlock& b, uint32_t key)
 {
     const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
+    if (b.width == 16) {
+        uint8_t* d = b.dst;
+        const uint8_t* s = b.src;
+        for (int32_t r = 0; r < b.rows; ++r, d += b.dstPitch, s += b.srcPitch) {
+            __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+            __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, k)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
+                                _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, k)));
+        }
+        return;
+    }
     for (int32_t r = 0; r < b.rows; ++r) {
         uint32_t* d = reinterpret_cast<uint32_t*>(b.dst + r * b.dstPitch);
         const uint32_t* s = reinterpret_cast<const uint32_t*>(b.src + r * b.srcPitch);

@@ -13,50 +13,50 @@ namespace {
 
 // A band of about this many bytes stays in the second-level cache together
 // with a set of source tiles.
-constexpr int32_t kBandBytes = 128 * 1024;
-
-int32_t bandRowsFor(int32_t pitch)
-{
-    return std::clamp(kBandBytes / std::max(pitch, 1), 8, 1024);
-}
+constexpr int32_t kBandBytes = 256 * 1024;
 
 }  // namespace
 
+int32_t bandShiftFor(int32_t pitch)
+{
+    int32_t shift = 3;  // at least 8 rows
+    while (shift < 10 && (int64_t(2) << shift) * std::max(pitch, 1) <= kBandBytes)
+        ++shift;
+    return shift;
+}
+
 bool ComposeQueue::accepts(const SurfaceImpl& dest) const
 {
-    const State& s = state();
-    if (!s.deferred)
-        return false;
-    if (dest.kind() != SurfaceImpl::Kind::Offscreen && dest.kind() != SurfaceImpl::Kind::BackBuffer)
-        return false;
-    const PixelView v = dest.view();
-    return v.height > 2 * bandRowsFor(v.pitch);
+    return state().deferred && dest.composable();
+}
+
+void ComposeQueue::begin(SurfaceImpl& dest)
+{
+    flush();
+    dest_ = &dest;
+    view_ = dest.view();
+    bandShift_ = bandShiftFor(view_.pitch);
+    reference_ = state().kernels == KernelLevel::Scalar;
+    const size_t count = size_t(((view_.height - 1) >> bandShift_) + 1);
+    if (bands_.size() < count)
+        bands_.resize(count);
+    firstBand_ = int32_t(count);
+    lastBand_ = -1;
 }
 
 void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request)
 {
-    if (dest_ != &dest) {
-        flush();
-        dest_ = &dest;
-        view_ = dest.view();
-        bandRows_ = bandRowsFor(view_.pitch);
-        const size_t count = size_t((view_.height + bandRows_ - 1) / bandRows_);
-        if (bands_.size() < count)
-            bands_.resize(count);
-        firstBand_ = int32_t(count);
-        lastBand_ = -1;
-    }
+    if (dest_ != &dest)
+        begin(dest);
     const int32_t top = request.visible.top;
     const int32_t bottom = request.visible.bottom;
     if (bottom <= top || request.visible.right <= request.visible.left)
         return;
-    if (source && request.kind != OpKind::Fill) {
-        if (source->pendingReads++ == 0)
-            sources_.push_back(source);
-    }
+    if (source && request.kind != OpKind::Fill)
+        noteSource(*source);
 
     // The reference kernels run every kind one pixel at a time.
-    OpKind kind = state().kernels == KernelLevel::Scalar ? OpKind::General : request.kind;
+    const OpKind kind = reference_ ? OpKind::General : request.kind;
     uint32_t generalIndex = 0;
     if (kind == OpKind::General) {
         generalIndex = uint32_t(general_.size());
@@ -64,24 +64,24 @@ void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequ
     }
 
     const int32_t bytes = view_.format.bytes;
-    const int32_t b0 = top / bandRows_;
-    const int32_t b1 = (bottom - 1) / bandRows_;
+    const int32_t b0 = top >> bandShift_;
+    const int32_t b1 = (bottom - 1) >> bandShift_;
     firstBand_ = std::min(firstBand_, b0);
     lastBand_ = std::max(lastBand_, b1);
     for (int32_t b = b0; b <= b1; ++b) {
-        const int32_t rs = std::max(top, b * bandRows_);
-        const int32_t re = std::min(bottom, (b + 1) * bandRows_);
+        const int32_t rs = std::max(top, b << bandShift_);
+        const int32_t re = std::min(bottom, (b + 1) << bandShift_);
         Op op;
         op.kind = kind;
-        op.top = rs;
-        op.rows = re - rs;
-        op.width = request.visible.width();
+        op.rows = int16_t(re - rs);
+        op.width = int16_t(request.visible.width());
         op.srcPitch = request.srcPitch;
         op.dst = view_.pixels + int64_t(rs) * view_.pitch + int64_t(request.visible.left) * bytes;
         op.src = nullptr;
         switch (kind) {
         case OpKind::General:
             op.value = generalIndex;
+            op.srcPitch = rs;
             break;
         case OpKind::Fill:
             op.value = request.fill;
@@ -98,6 +98,48 @@ void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequ
     }
 }
 
+void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s, bool keyed, uint32_t key)
+{
+    if (reference_) {
+        BlitRequest rq;
+        rq.kind = keyed ? OpKind::Key : OpKind::Copy;
+        rq.dest = rq.visible = d;
+        rq.src = s;
+        const PixelView sv = source.view();
+        rq.srcPixels = sv.pixels;
+        rq.srcPitch = sv.pitch;
+        rq.srcFormat = sv.format;
+        rq.keyed = keyed;
+        rq.key = {key, key};
+        record(*dest_, &source, rq);
+        return;
+    }
+    noteSource(source);
+    const PixelView sv = source.view();
+    const int32_t bytes = view_.format.bytes;
+    Op op;
+    op.kind = keyed ? OpKind::Key : OpKind::Copy;
+    op.value = key;
+    op.width = int16_t(d.width());
+    op.srcPitch = sv.pitch;
+    op.dst = view_.pixels + int64_t(d.top) * view_.pitch + int64_t(d.left) * bytes;
+    op.src = sv.pixels + int64_t(s.top) * sv.pitch + int64_t(s.left) * bytes;
+    int32_t top = d.top;
+    int32_t b = top >> bandShift_;
+    firstBand_ = std::min(firstBand_, b);
+    for (;; ++b) {
+        const int32_t end = std::min(d.bottom, (b + 1) << bandShift_);
+        op.rows = int16_t(end - top);
+        bands_[size_t(b)].push_back(op);
+        if (end == d.bottom)
+            break;
+        op.dst += int64_t(op.rows) * view_.pitch;
+        op.src += int64_t(op.rows) * sv.pitch;
+        top = end;
+    }
+    lastBand_ = std::max(lastBand_, b);
+}
+
 void ComposeQueue::flush()
 {
     if (!dest_)
@@ -107,7 +149,7 @@ void ComposeQueue::flush()
     for (int32_t b = firstBand_; b <= lastBand_; ++b) {
         std::vector<Op>& ops = bands_[size_t(b)];
         for (const Op& op : ops) {
-            RowBlock block{op.dst, view_.pitch, op.src, op.srcPitch, op.width, op.rows};
+            const RowBlock block{op.dst, view_.pitch, op.src, op.srcPitch, op.width, op.rows};
             switch (op.kind) {
             case OpKind::Copy:
                 two ? k.copy16(block) : k.copy32(block);
@@ -119,7 +161,7 @@ void ComposeQueue::flush()
                 two ? k.fill16(block, uint16_t(op.value)) : k.fill32(block, op.value);
                 break;
             case OpKind::General:
-                runGeneric(view_, general_[op.value], op.top, op.top + op.rows);
+                runGeneric(view_, general_[op.value], op.srcPitch, op.srcPitch + op.rows);
                 break;
             }
         }

@@ -217,6 +217,7 @@ Result injected(Call call)
         return DD_OK;
     }
     f.armed = false;
+    --state().armedFailures;
     return f.code;
 }
 

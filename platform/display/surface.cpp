@@ -52,6 +52,7 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
     // Rows start on 16-byte boundaries, so the pitch differs from the row's
     // byte count for odd widths.
     pitch_ = (width_ * format_.bytes + 15) & ~15;
+    composable_ = (kind == Kind::Offscreen || kind == Kind::BackBuffer) && height_ > (2 << bandShiftFor(pitch_));
     state().surfaces.push_back(this);
 }
 
@@ -142,10 +143,29 @@ Result SurfaceImpl::unlock()
 
 Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRect, uint32_t flags, const BltFx* fx)
 {
-    if (Result r = injected(Call::Blt))
-        return r;
     State& st = state();
     auto* src = static_cast<SurfaceImpl*>(source);
+    // The bulk of a composed frame: one-to-one copies, keyed or not, from a
+    // plain surface of the same format onto the destination being recorded.
+    // Everything the general path would check is checked here in one go.
+    if (st.armedFailures == 0 && st.queue.dest() == this && src && src != this && dest && sourceRect &&
+        (flags & ~(DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE)) == 0 && !lost_ && !locked_ && !src->lost_ &&
+        !src->locked_ && src->format_ == format_ && (!fx || fx->size == sizeof(BltFx))) {
+        const Rect& d = *dest;
+        const Rect& s = *sourceRect;
+        const bool keyed = flags & DDBLT_KEYSRCOVERRIDE;
+        const uint32_t key = keyed && fx ? fx->sourceKey.low : 0;
+        const bool keyFits = !keyed || (fx && fx->sourceKey.high == key && (format_.bytes == 4 || key <= 0xFFFF));
+        if (keyFits && d.width() == s.width() && d.height() == s.height() && d.left >= 0 && d.top >= 0 &&
+            d.left < d.right && d.top < d.bottom && d.right <= width_ && d.bottom <= height_ && s.left >= 0 &&
+            s.top >= 0 && s.right <= src->width_ && s.bottom <= src->height_) {
+            st.queue.recordCopy(*src, d, s, keyed, key);
+            return DD_OK;
+        }
+    }
+
+    if (Result r = injected(Call::Blt))
+        return r;
     const bool fill = flags & DDBLT_COLORFILL;
     const bool keyed = flags & DDBLT_KEYSRCOVERRIDE;
     if (fx && fx->size != sizeof(BltFx))

@@ -80,6 +80,8 @@ public:
     void lose();
     PixelView view() const { return {memory_, pitch_, width_, height_, format_}; }
     Kind kind() const { return kind_; }
+    Format format() const { return format_; }
+    bool composable() const { return composable_; }
     bool lost() const { return lost_; }
 
     // Count of recorded blits reading this surface; maintained by the queue.
@@ -98,6 +100,7 @@ private:
     uint8_t* memory_ = nullptr;
     bool lost_ = false;
     bool locked_ = false;
+    bool composable_ = false;  // tall enough for recorded composition
     Hwnd window_;  // cooperative window of the display that made it
     ClipperImpl* clipper_ = nullptr;
     SurfaceImpl* backBuffer_ = nullptr;  // flipping primary only
@@ -123,6 +126,9 @@ public:
     // Whether blits onto `dest` are worth recording.
     bool accepts(const SurfaceImpl& dest) const;
     void record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request);
+    // A checked one-to-one copy, keyed or not, between surfaces of the
+    // destination's format onto the destination being recorded.
+    void recordCopy(SurfaceImpl& source, const Rect& dest, const Rect& src, bool keyed, uint32_t key);
     // Runs everything recorded, band by band, then forgets it.
     void flush();
     // True when running `surface`'s recorded work matters before touching it.
@@ -136,23 +142,33 @@ private:
     struct Op {
         uint8_t* dst;
         const uint8_t* src;
-        int32_t srcPitch;
-        int32_t width;
-        int32_t rows;
-        uint32_t value;  // key, fill, or index of a general request
-        int32_t top;     // first row, for general requests
+        int32_t srcPitch;  // first row, for general requests
+        int16_t width;
+        int16_t rows;
+        uint32_t value;    // key, fill, or index of a general request
         OpKind kind;
     };
 
+    void begin(SurfaceImpl& dest);
+    void noteSource(SurfaceImpl& source)
+    {
+        if (source.pendingReads++ == 0)
+            sources_.push_back(&source);
+    }
+
     SurfaceImpl* dest_ = nullptr;
     PixelView view_;
-    int32_t bandRows_ = 0;
+    int32_t bandShift_ = 0;  // bands of 1 << bandShift_ rows
+    bool reference_ = false;
     std::vector<std::vector<Op>> bands_;
     std::vector<BlitRequest> general_;
     std::vector<SurfaceImpl*> sources_;
     int32_t firstBand_ = 0;
     int32_t lastBand_ = -1;
 };
+
+// log2 of the band height for a destination of this pitch.
+int32_t bandShiftFor(int32_t pitch);
 
 // Process-wide state of the display layer.
 struct State {
@@ -168,6 +184,7 @@ struct State {
     GammaRamp deviceRamp;
     KernelLevel kernels = KernelLevel::Scalar;
     bool deferred = true;
+    int32_t armedFailures = 0;
     ComposeQueue queue;
 };
 

@@ -13,6 +13,8 @@ void failCall(Call call, Result code, int skip)
     if (call == Call::Count)
         return;
     auto& f = state().failures[static_cast<int>(call)];
+    if (!f.armed)
+        ++state().armedFailures;
     f.armed = true;
     f.skip = skip < 0 ? 0 : skip;
     f.code = code;
@@ -22,6 +24,7 @@ void clearFailures()
 {
     for (auto& f : state().failures)
         f = {};
+    state().armedFailures = 0;
 }
 
 void loseAllSurfaces()
