@@ -1,0 +1,115 @@
+// Load and save of a 6-layer 1000 x 1000 map with long runs and noisy areas,
+// in cells per second, next to a plain copy of the same cell bytes.
+#include "editor/map/map.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSide = 1000;
+constexpr int32_t kLayers = 6;
+constexpr int64_t kCells = int64_t{kSide} * kSide * kLayers;
+// Tile cells and the two grids, as the map holds them.
+constexpr size_t kCellBytes = size_t{kSide} * kSide * (kLayers * sizeof(uint16_t) + 2);
+
+// Ground layers are long runs of a few tiles; upper layers are mostly empty
+// with noisy patches (decoration painted tile by tile).
+std::unique_ptr<CMap> makeMap()
+{
+    auto map = std::make_unique<CMap>();
+    map->resize(kSide, kSide);
+    map->setLayerCount(kLayers);
+    std::mt19937 rng(7);
+    for (int32_t l = 0; l < kLayers; ++l) {
+        uint16_t* tiles = map->layerTiles(l);
+        for (int32_t y = 0; y < kSide; ++y) {
+            uint16_t run = static_cast<uint16_t>(1 + rng() % 8);
+            for (int32_t x = 0; x < kSide; ++x) {
+                const bool noisy = ((x / 64 + y / 64 + l) % 5) == 0;
+                uint16_t t = 0;
+                if (noisy)
+                    t = static_cast<uint16_t>(rng() % 600);
+                else if (l < 2) {
+                    if (rng() % 40 == 0)
+                        run = static_cast<uint16_t>(1 + rng() % 8);
+                    t = run;
+                }
+                tiles[size_t{static_cast<uint32_t>(y)} * kSide + x] = t;
+            }
+        }
+    }
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= kSide - 2 || y >= kSide - 2;
+            map->setObstructed(x, y, edge || (x % 97 < 3 && y % 13 != 0) || rng() % 50 == 0 ? 1 : 0);
+            map->setZone(x, y, static_cast<uint8_t>((x / 100 + y / 100) % 7));
+        }
+    return map;
+}
+
+std::string benchFile()
+{
+    return "/tmp/tarnix-map-bench-" + std::to_string(getpid()) + ".map";
+}
+
+void BM_MapSave(benchmark::State& state)
+{
+    auto map = makeMap();
+    const std::string path = benchFile();
+    for (auto _ : state) {
+        if (!map->save(path.c_str()))
+            state.SkipWithError(map->lastError());
+    }
+    state.SetItemsProcessed(state.iterations() * kCells);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCellBytes));
+    std::remove(path.c_str());
+}
+
+void BM_MapLoad(benchmark::State& state)
+{
+    auto source = makeMap();
+    const std::string path = benchFile();
+    if (!source->save(path.c_str())) {
+        state.SkipWithError("cannot write the map");
+        return;
+    }
+    source.reset();
+    auto map = std::make_unique<CMap>();
+    for (auto _ : state) {
+        if (!map->load(path.c_str()))
+            state.SkipWithError(map->lastError());
+    }
+    state.SetItemsProcessed(state.iterations() * kCells);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCellBytes));
+    std::remove(path.c_str());
+}
+
+// The floor: copying the cell bytes of the same map once.
+void BM_MemcpyCells(benchmark::State& state)
+{
+    std::vector<uint8_t> from(kCellBytes, 1), to(kCellBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kCellBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCells);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCellBytes));
+}
+
+BENCHMARK(BM_MapLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyCells)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
