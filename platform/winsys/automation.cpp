@@ -251,6 +251,20 @@ bool chooseMenuCommand(Hwnd window, uint32_t command)
     return false;
 }
 
+bool menuBarItemRect(Hwnd window, int32_t index, Rect& screen)
+{
+    Window* w = live(window);
+    if (!w || !w->menuBar || index < 0)
+        return false;
+    const QList<QAction*> actions = w->menuBar->actions();
+    if (index >= actions.size())
+        return false;
+    const QRect local = w->menuBar->actionGeometry(actions[index]);
+    const QPoint topLeft = w->menuBar->mapToGlobal(local.topLeft());
+    screen = Rect{topLeft.x(), topLeft.y(), topLeft.x() + local.width(), topLeft.y() + local.height()};
+    return true;
+}
+
 void queuePopupMenuAnswer(uint32_t command)
 {
     state().popupAnswers.push_back(command);

@@ -58,6 +58,8 @@ bool clickDlgItem(Hwnd dialog, int32_t id);
 bool clickToolbarButton(Hwnd toolbar, int32_t command);
 // Chooses a command of a window's menu bar as the user would.
 bool chooseMenuCommand(Hwnd window, uint32_t command);
+// The screen rectangle of the n-th title of a window's menu bar.
+bool menuBarItemRect(Hwnd window, int32_t index, Rect& screen);
 // Answers the next pop-up menu with a command (0: dismiss it) instead of
 // showing it.
 void queuePopupMenuAnswer(uint32_t command);

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""End-to-end test of the window system: the demo program runs in a private
+Xvfb display with openbox as window manager (without one, windows are never
+activated and keys never reach them), is driven with xdotool, and must report
+the right messages with the right values."""
+
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+def fail(text):
+    print("FAIL: " + text, file=sys.stderr)
+    sys.exit(1)
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        fail("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def wait_for_window_manager(env):
+    deadline = time.time() + 15
+    while time.time() < deadline:
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                               capture_output=True, text=True)
+        if "window id" in probe.stdout:
+            return
+        time.sleep(0.1)
+    fail("the window manager did not start")
+
+
+class Demo:
+    def __init__(self, program, env, folder):
+        self.process = subprocess.Popen([program], env=env, cwd=folder, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def expect(self, pattern, timeout=10.0):
+        deadline = time.time() + timeout
+        while True:
+            left = deadline - time.time()
+            if left <= 0:
+                fail("no line matching %r; the demo said: %s" % (pattern, self.seen[-20:]))
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                continue
+            self.seen.append(line)
+            match = re.fullmatch(pattern, line)
+            if match:
+                return match
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: e2e_demo.py <demo program>")
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
+        if not shutil.which(tool):
+            fail(tool + " is not installed")
+    folder = tempfile.mkdtemp(prefix="winsys-e2e-")
+    processes = []
+    try:
+        xvfb, display = start_display()
+        processes.append(xvfb)
+        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder,
+                   XDG_RUNTIME_DIR=folder, QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL))
+        wait_for_window_manager(env)
+        demo = Demo(sys.argv[1], env, folder)
+        processes.append(demo.process)
+
+        def xdo(*args):
+            subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
+            time.sleep(0.15)
+
+        ready = demo.expect(r"READY (-?\d+) (-?\d+) (-?\d+) (-?\d+)", timeout=20)
+        cx, cy, mx, my = (int(v) for v in ready.groups())
+        time.sleep(0.5)
+
+        def click(x, y, button, modifiers):
+            xdo("mousemove", cx + x, cy + y)
+            for key in modifiers:
+                xdo("keydown", key)
+            xdo("click", button)
+            for key in reversed(modifiers):
+                xdo("keyup", key)
+
+        # Buttons with Shift and Ctrl: client position and key flags.
+        click(10, 20, 1, ["shift"])
+        demo.expect(r"LBUTTONDOWN 10 20 0x5")
+        demo.expect(r"LBUTTONUP 10 20 0x4")
+        click(30, 40, 3, ["ctrl"])
+        demo.expect(r"RBUTTONDOWN 30 40 0xa")
+        demo.expect(r"RBUTTONUP 30 40 0x8")
+        click(50, 60, 2, ["shift", "ctrl"])
+        demo.expect(r"MBUTTONDOWN 50 60 0x1c")
+        demo.expect(r"MBUTTONUP 50 60 0xc")
+
+        # The wheel: a signed step of 120 and the screen position.
+        xdo("mousemove", cx + 70, cy + 80)
+        xdo("click", 4)
+        demo.expect(r"WHEEL 120 %d %d 0" % (cx + 70, cy + 80))
+        xdo("click", 5)
+        demo.expect(r"WHEEL -120 %d %d 0" % (cx + 70, cy + 80))
+
+        # A key, then the accelerators: Shift+1 is the key '1' with Shift.
+        xdo("key", "a")
+        demo.expect(r"KEYDOWN 65")
+        demo.expect(r"CHAR 97")
+        xdo("key", "shift+1")
+        demo.expect(r"COMMAND 40033 1")
+        xdo("key", "1")
+        demo.expect(r"COMMAND 40020 1")
+        xdo("key", "ctrl+o")
+        demo.expect(r"COMMAND 40002 1")
+
+        # The menu: open the File menu with the pointer, choose by mnemonic.
+        xdo("mousemove", mx, my)
+        xdo("click", 1)
+        time.sleep(0.3)
+        xdo("key", "o")
+        demo.expect(r"COMMAND 40002 0")
+        xdo("mousemove", mx, my)
+        xdo("click", 1)
+        time.sleep(0.3)
+        xdo("key", "x")
+        demo.expect(r"COMMAND 40005 0")
+        demo.expect(r"QUIT 0")
+        if demo.process.wait(timeout=10) != 0:
+            fail("the demo exited with %d" % demo.process.returncode)
+        print("winsys end-to-end: all messages arrived as expected")
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
