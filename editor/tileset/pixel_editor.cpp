@@ -1,0 +1,416 @@
+#include "editor/tileset/pixel_editor.h"
+
+#include "editor/core/format_text.h"
+#include "editor/render/gfx_api.h"
+#include "editor/resources/tileset_resource_ids.h"
+#include "editor/tileset/tileset.h"
+#include "platform/winsys/dialog.h"
+#include "platform/winsys/messages.h"
+#include "platform/winsys/scroll.h"
+#include "platform/winsys/window_class.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace winsys;
+
+bool CPixelEditor::leftWasDown_ = false;
+bool CPixelEditor::rightWasDown_ = false;
+
+namespace {
+
+bool inside(const Rect& r, int32_t x, int32_t y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+uint32_t red(uint32_t c) { return c & 0xFF; }
+uint32_t green(uint32_t c) { return (c >> 8) & 0xFF; }
+uint32_t blue(uint32_t c) { return (c >> 16) & 0xFF; }
+uint32_t alphaOf(uint32_t c) { return c >> 24; }
+
+uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+}  // namespace
+
+uint32_t CPixelEditor::brighten(int32_t b, uint32_t colour) const
+{
+    const auto scale = [b](uint32_t component) {
+        return static_cast<uint32_t>(std::min<int64_t>(255, int64_t{component} * b / 128));
+    };
+    return rgba(scale(red(colour)), scale(green(colour)), scale(blue(colour)), static_cast<uint32_t>(alpha_) & 0xFF);
+}
+
+uint32_t CPixelEditor::withAlpha(int32_t a, uint32_t colour)
+{
+    return (static_cast<uint32_t>(a) << 24) | (colour & 0xFFFFFF);
+}
+
+Rect CPixelEditor::previewRect() const
+{
+    const int32_t w = work_.width();
+    const int32_t h = work_.height();
+    return {483 - w / 2, 400 - h / 2, 484 + w / 2, 400 + h / 2};
+}
+
+int64_t CPixelEditor::run(Hinstance instance, Hwnd owner, CTileset& tileset, int32_t index)
+{
+    if (index < 0 || index >= tileset.tileCount() || !tileset.tilePixels(index))
+        return -1;
+    tileset_ = &tileset;
+    index_ = index;
+    undoStack_.clear();
+    redoStack_.clear();
+    tileset.copyTile(work_, index);
+    if (work_.empty())
+        return -1;
+    if (paletteMode()) {
+        leftColour_ = 1;
+        rightColour_ = 0;
+    } else {
+        leftColour_ = rightColour_ = rgba(0, 0, 0, 255);
+    }
+    brightness_ = alpha_ = 255;
+    leftWasDown_ = rightWasDown_ = false;
+    lastPainted_ = false;
+
+    refreshView();
+    makeSwatches();
+    undoThumb_.create(work_.width(), work_.height());
+    undoThumb_.fill(0);
+    redoThumb_.create(work_.width(), work_.height());
+    redoThumb_.fill(0);
+    buildPicker();
+
+    const int64_t result = runModal(instance, tileset_ids::kPixelEditorTemplate, owner);
+    window_ = nullptr;
+    view_.free();
+    picker_.free();
+    leftSwatch_.free();
+    rightSwatch_.free();
+    return result;
+}
+
+void CPixelEditor::refreshView()
+{
+    view_.setPixels(work_.pixels(), paletteMode() ? work_.palette().data() : nullptr, work_.width(), work_.height());
+}
+
+void CPixelEditor::refreshThumb(CGfxImage& thumb)
+{
+    thumb.setPixels(work_.pixels(), paletteMode() ? work_.palette().data() : nullptr, work_.width(), work_.height());
+}
+
+void CPixelEditor::makeSwatches()
+{
+    leftSwatch_.makeShade(8, 8);
+    rightSwatch_.makeShade(8, 8);
+}
+
+void CPixelEditor::buildPicker()
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(kPickerSize) * kPickerSize);
+    for (uint32_t y = 0; y < kPickerSize; ++y)
+        for (uint32_t x = 0; x < kPickerSize; ++x) {
+            uint32_t colour = 0;
+            if (paletteMode()) {
+                const uint32_t entry = (y / 16) * 16 + x / 16;
+                const uint8_t* p = work_.palette().data() + entry * 3;
+                colour = rgba((p[0] & 63u) * 4, (p[1] & 63u) * 4, (p[2] & 63u) * 4, 255);
+            } else {
+                colour = brighten(brightness_, rgba(x, y, 255 - x, 0));
+            }
+            pixels[y * kPickerSize + x] = colour;
+        }
+    picker_.setPixels(pixels.data(), nullptr, kPickerSize, kPickerSize);
+}
+
+void CPixelEditor::pushUndo()
+{
+    if (!undoStack_.empty() && undoStack_.back().samePixels(work_))
+        return;
+    undoStack_.push_back(work_);
+    while (undoStack_.size() > static_cast<size_t>(kUndoDepth))
+        undoStack_.pop_front();
+    refreshThumb(undoThumb_);
+}
+
+void CPixelEditor::pushRedo()
+{
+    if (!redoStack_.empty() && redoStack_.back().samePixels(work_))
+        return;
+    redoStack_.push_back(work_);
+    refreshThumb(redoThumb_);
+}
+
+void CPixelEditor::undo()
+{
+    if (undoStack_.empty())
+        return;
+    pushRedo();
+    work_ = undoStack_.back();
+    undoStack_.pop_back();
+    refreshThumb(undoThumb_);
+}
+
+void CPixelEditor::redo()
+{
+    if (redoStack_.empty())
+        return;
+    pushUndo();
+    work_ = redoStack_.back();
+    redoStack_.pop_back();
+    refreshThumb(redoThumb_);
+}
+
+void CPixelEditor::gotoTile(int32_t i)
+{
+    const int32_t count = tileset_ ? tileset_->tileCount() : 0;
+    if (count < 1)
+        return;
+    if (i >= count)
+        i = 0;
+    if (i < 0)
+        i = count - 1;
+    // A tile of another size or depth cannot come from this tileset, but the
+    // working copy is only replaced by a complete tile.
+    CTileBuffer next;
+    tileset_->copyTile(next, i);
+    if (next.empty())
+        return;
+    index_ = i;
+    undoStack_.clear();
+    redoStack_.clear();
+    work_ = next;
+    leftWasDown_ = rightWasDown_ = false;
+    refreshView();
+    makeSwatches();
+    buildPicker();
+}
+
+void CPixelEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
+{
+    const bool leftDown = (keyFlags & MK_LBUTTON) != 0;
+    const bool rightDown = (keyFlags & MK_RBUTTON) != 0;
+    if (leftDown && !leftWasDown_)
+        pushUndo();
+    if (rightDown && !rightWasDown_)
+        pushUndo();   // a duplicate when both went down together, and skipped as one
+    leftWasDown_ = leftDown;
+    rightWasDown_ = rightDown;
+
+    if (inside(kViewRect, x, y)) {
+        if (leftDown && !rightDown)
+            paintOrPick(x - kViewRect.left, y - kViewRect.top, keyFlags, leftColour_);
+        else if (rightDown && !leftDown)
+            paintOrPick(x - kViewRect.left, y - kViewRect.top, keyFlags, rightColour_);
+    }
+    if (inside(kPickerRect, x, y)) {
+        if (leftDown)
+            pickFromPicker(x - kPickerRect.left, y - kPickerRect.top, leftColour_);
+        if (rightDown)
+            pickFromPicker(x - kPickerRect.left, y - kPickerRect.top, rightColour_);
+    }
+    if (!paletteMode()) {
+        if (inside(kLeftSwatchRect, x, y) && leftDown)
+            leftColour_ = withAlpha(alpha_, leftColour_);
+        else if (inside(kRightSwatchRect, x, y) && rightDown)
+            rightColour_ = withAlpha(alpha_, rightColour_);
+    }
+    if (window_)
+        postMessage(window_, WM_PAINT, 0, 0);
+}
+
+void CPixelEditor::paintOrPick(int32_t x, int32_t y, uint32_t keyFlags, uint32_t& colour)
+{
+    const int32_t column = static_cast<int32_t>(int64_t{x} * work_.width() / kViewRect.width());
+    const int32_t row = static_cast<int32_t>(int64_t{y} * work_.height() / kViewRect.height());
+    if (keyFlags & MK_SHIFT) {
+        const uint32_t value = work_.getPixel(column, row);
+        colour = paletteMode() ? (value & 0xFF) : value;
+        return;
+    }
+    if (lastPainted_ && lastPixel_.x == column && lastPixel_.y == row)
+        return;
+    lastPainted_ = true;
+    lastPixel_ = {column, row};
+    work_.setPixel(column, row, colour);
+    refreshView();
+}
+
+void CPixelEditor::pickFromPicker(int32_t x, int32_t y, uint32_t& colour) const
+{
+    const int32_t xs = x * kPickerSize / kPickerRect.width();
+    const int32_t ys = y * kPickerSize / kPickerRect.height();
+    if (paletteMode()) {
+        colour = static_cast<uint32_t>(std::clamp((ys / 16) * 16 + xs / 16, 0, 255));
+        return;
+    }
+    const uint32_t raw = rgba(static_cast<uint32_t>(xs) & 0xFF, static_cast<uint32_t>(ys) & 0xFF,
+                              static_cast<uint32_t>(255 - xs) & 0xFF, 0);
+    colour = withAlpha(alpha_, brighten(brightness_, raw));
+}
+
+void CPixelEditor::runCommand(uint32_t command)
+{
+    switch (command) {
+    case tileset_ids::kCmdPreviousTile: gotoTile(index_ - 1); break;
+    case tileset_ids::kCmdNextTile: gotoTile(index_ + 1); break;
+    case tileset_ids::kCmdRotate: work_.rotate(); break;
+    case tileset_ids::kCmdFlip: work_.flip(); break;
+    case tileset_ids::kCmdMirror: work_.mirror(); break;
+    case tileset_ids::kCmdNoise: break;
+    case tileset_ids::kCmdClear: work_.fillRect(0, 0, work_.width(), work_.height(), rightColour_); break;
+    case tileset_ids::kCmdUndo: undo(); break;
+    case tileset_ids::kCmdRedo: redo(); break;
+    case tileset_ids::kCmdUpdateTile:
+        // The tileset refuses a tile whose index, size or depth it does not have.
+        tileset_->pasteTile(work_, index_);
+        return;
+    case tileset_ids::kCmdUpdateAndExit:
+        tileset_->pasteTile(work_, index_);
+        postMessage(window_, WM_CLOSE, 0, 0);
+        break;
+    case tileset_ids::kCmdExit: postMessage(window_, WM_CLOSE, 0, 0); break;
+    default: break;
+    }
+    refreshView();
+    postMessage(window_, WM_PAINT, 0, 0);
+}
+
+void CPixelEditor::onScroll(Hwnd control, uint16_t request, uint16_t position)
+{
+    const int32_t id = getControlId(control);
+    int32_t* value = nullptr;
+    int32_t readout = 0;
+    if (id == tileset_ids::kBrightnessScroll) {
+        value = &brightness_;
+        readout = tileset_ids::kBrightnessText;
+    } else if (id == tileset_ids::kAlphaScroll) {
+        value = &alpha_;
+        readout = tileset_ids::kAlphaText;
+    } else {
+        return;
+    }
+    int32_t& v = *value;
+    switch (request) {
+    case SB_LINEUP: if (v > 0) --v; break;
+    case SB_LINEDOWN: if (v < 255) ++v; break;
+    case SB_PAGEUP: v = std::max(0, v - 10); break;
+    case SB_PAGEDOWN: v = std::min(255, v + 10); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: v = std::min<int32_t>(position, 255); break;
+    case SB_TOP: v = 0; break;
+    case SB_BOTTOM: v = 255; break;
+    default: break;
+    }
+    if (paletteMode()) {
+        setDlgItemText(window_, readout, "");
+    } else {
+        ScrollInfo info;
+        info.mask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.min = 0;
+        info.max = 255;
+        info.page = 1;
+        info.pos = v;
+        setScrollInfo(control, SB_CTL, info, true);
+        setDlgItemText(window_, readout, formatText("%i", v));
+        buildPicker();
+    }
+    postMessage(window_, WM_PAINT, 0, 0);
+}
+
+void CPixelEditor::blitInto(const CGfxImage& image, const Rect& r) const
+{
+    image.directBlit(r.left, r.top, r.width(), r.height(), false);
+}
+
+void CPixelEditor::paint()
+{
+    gfx.gfxSetWnd(window_);
+    gfx.gfxClipWnd(0, 0, 640, 480);
+    blitInto(picker_, kPickerRect);
+    if (paletteMode()) {
+        const auto& pal = work_.palette();
+        const auto packEntry = [&pal](uint32_t index) {
+            const uint8_t* p = pal.data() + (index & 0xFF) * 3;
+            return gfx.gfxPackPixel((p[0] & 63) * 4, (p[1] & 63) * 4, (p[2] & 63) * 4, 255);
+        };
+        const auto marker = [this](const CGfxImage& swatch, uint32_t index) {
+            index &= 0xFF;
+            swatch.directBlit(kPickerRect.left + static_cast<int32_t>(index % 16) * 8 - 1,
+                              kPickerRect.top + static_cast<int32_t>(index / 16) * 8 - 1, 10, 10, false);
+        };
+        leftSwatch_.fill(packEntry(leftColour_));
+        marker(leftSwatch_, leftColour_);
+        rightSwatch_.fill(packEntry(rightColour_));
+        marker(rightSwatch_, rightColour_);
+    } else {
+        leftSwatch_.fill(gfx.gfxPackPixel(static_cast<int32_t>(red(leftColour_)), static_cast<int32_t>(green(leftColour_)),
+                                          static_cast<int32_t>(blue(leftColour_)), 255));
+        rightSwatch_.fill(gfx.gfxPackPixel(static_cast<int32_t>(red(rightColour_)),
+                                           static_cast<int32_t>(green(rightColour_)),
+                                           static_cast<int32_t>(blue(rightColour_)), 255));
+    }
+    blitInto(leftSwatch_, kLeftSwatchRect);
+    blitInto(rightSwatch_, kRightSwatchRect);
+    if (paletteMode())
+        setDlgItemText(window_, tileset_ids::kColourText,
+                       formatText("Index: %i  |  Index: %i", static_cast<int>(leftColour_ & 0xFF),
+                                  static_cast<int>(rightColour_ & 0xFF)));
+    else
+        setDlgItemText(window_, tileset_ids::kColourText,
+                       formatText("(%i, %i, %i, %i)  |  (%i, %i, %i, %i)", static_cast<int>(red(leftColour_)),
+                                  static_cast<int>(green(leftColour_)), static_cast<int>(blue(leftColour_)),
+                                  static_cast<int>(alphaOf(leftColour_)), static_cast<int>(red(rightColour_)),
+                                  static_cast<int>(green(rightColour_)), static_cast<int>(blue(rightColour_)),
+                                  static_cast<int>(alphaOf(rightColour_))));
+    blitInto(view_, kViewRect);
+    blitInto(view_, previewRect());
+    undoThumb_.directBlit(595, 298, work_.width(), work_.height(), false);
+    redoThumb_.directBlit(555, 298, work_.width(), work_.height(), false);
+}
+
+bool CPixelEditor::onInitDialog(Hwnd window)
+{
+    window_ = window;
+    return true;
+}
+
+int32_t CPixelEditor::msgHandler(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
+{
+    window_ = window;
+    switch (message) {
+    case WM_PAINT: {
+        PaintInfo info;
+        beginPaint(window, info);
+        paint();
+        endPaint(window, info);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        onMouse(static_cast<int16_t>(loWord(static_cast<uint64_t>(lParam))),
+                static_cast<int16_t>(hiWord(static_cast<uint64_t>(lParam))), loWord(wParam));
+        return 0;
+    case WM_COMMAND:
+        runCommand(loWord(wParam));
+        return 0;
+    case WM_VSCROLL:
+        onScroll(reinterpret_cast<Hwnd>(lParam), loWord(wParam), hiWord(wParam));
+        return 0;
+    case WM_CLOSE:
+        endDialog(window, 0);
+        // Handled: left to the dialog manager, closing would also arrive as a
+        // cancel command.
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,77 @@
+// The tile selector: a modeless, resizable window that shows every tile of
+// the tileset in a grid. A left click picks the main window's left tile; a
+// right click opens the tile operations and the tile editor.
+#pragma once
+
+#include "editor/render/tile_image_cache.h"
+#include "editor/tileset/tile_buffer.h"
+#include "platform/winsys/messages.h"
+
+#include <cstdint>
+
+class CTileset;
+
+class CTileSelector {
+public:
+    // The strip above the grid that holds the button.
+    static constexpr int32_t kGridTop = 32;
+
+    CTileSelector() = default;
+    CTileSelector(const CTileSelector&) = delete;
+    CTileSelector& operator=(const CTileSelector&) = delete;
+    // The window goes with its owner; the context menu is ours to free.
+    ~CTileSelector();
+
+    // Creates the window on the first call; binds the tileset, rebuilds the
+    // tile images, shows the window at the top row and draws it.
+    void show(winsys::Hinstance instance, winsys::Hwnd owner, CTileset& tileset);
+    // Hides the window and releases the tile images.
+    void hide();
+    // The main window replaced the tileset (New, Open): a shown selector
+    // rebuilds its grid so that no command acts on the old tile indices.
+    void tilesetReplaced();
+    void draw();
+    // Tile index under a grid point (client x, client y - 32), or -1.
+    int32_t tileAt(int32_t x, int32_t y) const;
+    void scrollTo(int32_t row);
+    void scrollBy(int32_t delta) { scrollTo(topRow_ + delta); }
+
+    winsys::LResult handleMessage(winsys::Hwnd window, uint32_t message, winsys::WParam wParam,
+                                  winsys::LParam lParam);
+    static winsys::LResult dialogProc(winsys::Hwnd window, uint32_t message, winsys::WParam wParam,
+                                      winsys::LParam lParam);
+
+    winsys::Hwnd window() const { return window_; }
+    bool visible() const { return visible_; }
+    int32_t topRow() const { return topRow_; }
+    const CTileImageCache& imageCache() const { return images_; }
+    // Grid geometry for the current client size; 0 columns when the window
+    // is narrower than one cell or there are no tile images.
+    int32_t columns() const;
+    int32_t visibleRows() const;
+
+    // Program-wide: the tile clipboard and the last click in grid coordinates.
+    static CTileBuffer& clipboard();
+    static winsys::Point lastClick() { return lastClick_; }
+
+private:
+    void rebuildImages();
+    void runCommand(uint32_t command);
+    void editTile(int32_t index);
+    void onSize(uint32_t sizeType);
+    void onScroll(uint16_t request, uint16_t position);
+    int32_t cellWidth() const { return images_.tileWidth() + 1; }
+    int32_t cellHeight() const { return images_.tileHeight() + 1; }
+    winsys::Rect clientRect() const;
+
+    winsys::Hwnd window_ = nullptr;
+    winsys::Hwnd owner_ = nullptr;
+    winsys::Hinstance instance_ = nullptr;
+    winsys::Hmenu menu_ = nullptr;
+    bool visible_ = false;
+    CTileset* tileset_ = nullptr;
+    CTileImageCache images_;
+    int32_t topRow_ = 0;
+
+    static winsys::Point lastClick_;
+};
