@@ -2,6 +2,7 @@
 #include "platform/winsys/dialog.h"
 #include "platform/winsys/keys.h"
 #include "platform/winsys/window.h"
+#include "platform/winsys/window_class.h"
 #include "tests/winsys/recorder.h"
 
 using namespace winsys;
@@ -117,6 +118,8 @@ TEST_F(DialogTest, ModalDialogManagerKeysAndCloseBox)
         EXPECT_EQ(initValue, 77);
         EXPECT_TRUE(ownerWasDisabled);
         EXPECT_TRUE(isWindowEnabled(owner));
+        automation::pumpMessages();
+        EXPECT_EQ(getActiveWindow(), owner) << "the owner is active again";
     }
     EXPECT_EQ(dialogBoxParam(currentInstance(), "NoSuchDlg", owner, testDialogProc, 0), -1);
 }

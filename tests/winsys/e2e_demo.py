@@ -47,8 +47,9 @@ def wait_for_window_manager(env):
 
 class Demo:
     def __init__(self, program, env, folder):
+        self.errors = open(os.path.join(folder, "demo-stderr.txt"), "w+")
         self.process = subprocess.Popen([program], env=env, cwd=folder, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True)
+                                        stderr=self.errors, text=True)
         self.lines = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -151,7 +152,8 @@ def main():
         demo.expect(r"COMMAND 40005 0")
         demo.expect(r"QUIT 0")
         if demo.process.wait(timeout=10) != 0:
-            fail("the demo exited with %d" % demo.process.returncode)
+            demo.errors.seek(0)
+            fail("the demo exited with %d:\n%s" % (demo.process.returncode, demo.errors.read()[-3000:]))
         print("winsys end-to-end: all messages arrived as expected")
     finally:
         for process in reversed(processes):

@@ -110,6 +110,30 @@ TEST_F(WindowTest, ShowingSendsShowWindowOnceAndAsksForOnePaint)
     EXPECT_EQ(receivedOf(WM_SHOWWINDOW).back().wParam, 0u);
 }
 
+TEST_F(WindowTest, ShowingActivatesAndAnotherWindowDeactivates)
+{
+    Hwnd first = makeTopLevel();
+    Hwnd second = makeTopLevel();
+    clearReceived();
+    showWindow(first, SW_SHOW);
+    automation::pumpMessages();
+    auto activations = receivedOf(WM_ACTIVATE);
+    ASSERT_FALSE(activations.empty());
+    EXPECT_EQ(activations.back().hwnd, first);
+    EXPECT_EQ(loWord(activations.back().wParam), WA_ACTIVE);
+    EXPECT_EQ(getActiveWindow(), first);
+    clearReceived();
+    showWindow(second, SW_SHOW);
+    automation::pumpMessages();
+    bool firstDeactivated = false, secondActivated = false;
+    for (const Received& r : receivedOf(WM_ACTIVATE)) {
+        firstDeactivated |= r.hwnd == first && loWord(r.wParam) == WA_INACTIVE;
+        secondActivated |= r.hwnd == second && loWord(r.wParam) == WA_ACTIVE;
+    }
+    EXPECT_TRUE(firstDeactivated);
+    EXPECT_TRUE(secondActivated);
+}
+
 TEST_F(WindowTest, UserDataTitleAndEnabling)
 {
     Hwnd w = makeTopLevel();
