@@ -1,6 +1,7 @@
 // Load and save of a 6-layer 1000 x 1000 map with long runs and noisy areas,
 // in cells per second, next to a plain copy of the same cell bytes.
 #include "editor/map/map.h"
+#include "editor/map/rle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,65 @@ void BM_MemcpyCells(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCellBytes));
 }
 
+// The codecs alone on the same cells, without files or allocation.
+void BM_EncodeCells(benchmark::State& state)
+{
+    auto map = makeMap();
+    const size_t layerCells = size_t{kSide} * kSide;
+    std::vector<uint16_t> words(rleEncode16Capacity(layerCells));
+    std::vector<uint8_t> bytes(rleEncode8Capacity(layerCells));
+    for (auto _ : state) {
+        size_t total = 0;
+        for (int32_t l = 0; l < kLayers; ++l) {
+            size_t n = 0;
+            rleEncode16(words.data(), layerCells, n, map->layerTiles(l));
+            total += n;
+        }
+        for (const uint8_t* grid : {map->obstructionGrid(), map->zoneGrid()}) {
+            size_t n = 0;
+            rleEncode8(bytes.data(), layerCells, n, grid);
+            total += n;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kCells);
+}
+
+void BM_DecodeCells(benchmark::State& state)
+{
+    auto map = makeMap();
+    const size_t layerCells = size_t{kSide} * kSide;
+    std::vector<std::vector<uint16_t>> codes(kLayers);
+    for (int32_t l = 0; l < kLayers; ++l) {
+        codes[l].resize(rleEncode16Capacity(layerCells));
+        size_t n = 0;
+        rleEncode16(codes[l].data(), layerCells, n, map->layerTiles(l));
+        codes[l].resize(n / 2);
+    }
+    std::vector<std::vector<uint8_t>> grids;
+    for (const uint8_t* grid : {map->obstructionGrid(), map->zoneGrid()}) {
+        std::vector<uint8_t> code(rleEncode8Capacity(layerCells));
+        size_t n = 0;
+        rleEncode8(code.data(), layerCells, n, grid);
+        code.resize(n);
+        grids.push_back(code);
+    }
+    std::vector<uint16_t> cells(layerCells);
+    std::vector<uint8_t> gridCells(layerCells);
+    for (auto _ : state) {
+        for (const auto& code : codes)
+            rleDecodeChecked16Bytes(cells.data(), layerCells, reinterpret_cast<const uint8_t*>(code.data()),
+                                    code.size() * 2);
+        for (const auto& code : grids)
+            rleDecodeChecked8(gridCells.data(), layerCells, code.data(), code.size());
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::DoNotOptimize(gridCells.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCells);
+}
+
+BENCHMARK(BM_EncodeCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyCells)->Unit(benchmark::kMillisecond);

@@ -56,6 +56,11 @@ bool CFileStream::openWrite(const char* name, bool binary)
 void CFileStream::close()
 {
     if (stream_ != nullptr) {
+        // A written file is on the device before it is closed, so a writer
+        // that renames it into place after closing never exposes a file
+        // whose bytes a crash could still lose.
+        if (mode_ == kWriting && !sync())
+            writeFailed_ = true;
         if (std::fclose(stream_) != 0 && mode_ == kWriting)
             writeFailed_ = true;
         stream_ = nullptr;

@@ -333,8 +333,15 @@ bool CMap::load(const char* fileName)
 void MapFileAccess::encode(CMap& map, std::vector<uint8_t>& out)
 {
     Data& m = map.d_;
+    // Room for the worst case, so the buffer never moves while it fills;
+    // pages that are not written cost nothing.
+    size_t bound = 1024 + sizeof m.zoneInfo + sizeof m.chrNames + sizeof m.entities + sizeof m.moveScripts +
+                   4 * kMapMoveScripts;
+    for (int32_t i = 0; i < m.layerCount; ++i)
+        bound += 4 + 2 * rleEncode16Capacity(size_t{m.layers[i].width} * m.layers[i].height);
+    bound += 2 * (4 + rleEncode8Capacity(size_t{m.layers[0].width} * m.layers[0].height));
     out.clear();
-    out.reserve(size_t{1} << 16);
+    out.reserve(bound);
     putBytes(out, kSignature, sizeof kSignature);
     putU32(out, 0);  // trailer offset, filled in at the end
     putBytes(out, m.tilesetName, kMapNameSize);

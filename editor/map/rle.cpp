@@ -14,6 +14,28 @@ bool isMarker16(uint16_t word)
     return (word & 0xFF00) == 0xFF00;
 }
 
+// Length of the run of `value` at `p`, at most `limit`, measured eight bytes
+// at a time (maps are mostly long runs).
+template <typename T>
+size_t runLength(const T* p, size_t limit, T value)
+{
+    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(T);
+    uint64_t pattern = 0;
+    for (size_t k = 0; k < kPerWord; ++k)
+        pattern = (pattern << (8 * sizeof(T))) | value;
+    size_t run = 1;
+    while (run + kPerWord <= limit) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p + run, sizeof chunk);
+        if (chunk != pattern)
+            break;
+        run += kPerWord;
+    }
+    while (run < limit && p[run] == value)
+        ++run;
+    return run;
+}
+
 }  // namespace
 
 size_t rleDecodeChecked8(uint8_t* dest, size_t count, const uint8_t* source, size_t sourceSize)
@@ -107,10 +129,12 @@ void rleEncode8(uint8_t* dest, size_t count, size_t& outBytes, const uint8_t* so
     size_t i = 0;
     while (i < count) {
         const uint8_t b = source[i];
-        const size_t limit = std::min(count - i, kMaxRun8);
-        size_t run = 1;
-        while (run < limit && source[i + run] == b)
-            ++run;
+        if (b != kMarker8 && (i + 1 == count || source[i + 1] != b)) {
+            *out++ = b;  // the common single literal, without measuring a run
+            ++i;
+            continue;
+        }
+        const size_t run = runLength(source + i, std::min(count - i, kMaxRun8), b);
         if (b == kMarker8 || run >= 4) {
             out[0] = kMarker8;
             out[1] = static_cast<uint8_t>(run);
@@ -131,10 +155,12 @@ void rleEncode16(uint16_t* dest, size_t count, size_t& outBytes, const uint16_t*
     size_t i = 0;
     while (i < count) {
         const uint16_t v = source[i];
-        const size_t limit = std::min(count - i, kMaxRun16);
-        size_t run = 1;
-        while (run < limit && source[i + run] == v)
-            ++run;
+        if (!isMarker16(v) && (i + 1 == count || source[i + 1] != v)) {
+            *out++ = v;
+            ++i;
+            continue;
+        }
+        const size_t run = runLength(source + i, std::min(count - i, kMaxRun16), v);
         if (run >= 2 || isMarker16(v)) {
             out[0] = static_cast<uint16_t>(0xFF00 | run);
             out[1] = v;

@@ -11,7 +11,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 
 using namespace testing_support;
@@ -383,6 +385,33 @@ TEST_F(MapFileTest, MalformedCountsAndTextsAreRefused)
         EXPECT_EQ(map->tileAt(0, 0, 0), 31);
         EXPECT_EQ(map->width(), 100);
     }
+}
+
+TEST_F(MapFileTest, RandomlyDamagedFilesLoadWholeOrNotAtAll)
+{
+    const std::vector<uint8_t> whole = buildMapFile(sampleSpec(3, 6, 5, 11));
+    map->setTile(4, 4, 0, 123);
+    const std::vector<uint8_t> before = saved(*map, "before.map");
+    std::mt19937 rng(77);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = whole;
+        const int damage = 1 + static_cast<int>(rng() % 4);
+        for (int d = 0; d < damage; ++d)
+            bytes[6 + rng() % (bytes.size() - 6)] = static_cast<uint8_t>(rng());
+        writeBytes("damaged.map", bytes);
+        if (map->load("damaged.map")) {
+            // Whatever loaded must save and load again.
+            ASSERT_TRUE(map->save("resaved.map"));
+            auto again = std::make_unique<CMap>();
+            ASSERT_TRUE(again->load("resaved.map")) << again->lastError();
+            ASSERT_TRUE(map->load("before.map"));
+        } else {
+            ++refused;
+            ASSERT_EQ(saved(*map, "now.map"), before) << "round " << round;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(MapFileTest, LayersOfOtherSizesStayInsideTheirOwnArrays)
