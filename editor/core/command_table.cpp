@@ -1,0 +1,89 @@
+// The command table of the menu, the accelerators and the tool bar, and the
+// edit-mode and visibility state shown on the tool bar.
+#include "editor/core/commands.h"
+#include "editor/core/editor.h"
+
+#include "platform/winsys/controls.h"
+#include "platform/winsys/messages.h"
+
+using namespace winsys;
+
+void CEditor::onCommand(uint32_t command)
+{
+    if (command >= CMD_EDIT_MODE_FIRST && command <= CMD_EDIT_MODE_LAST) {
+        setEditMode(static_cast<int32_t>(command - CMD_EDIT_MODE_FIRST));
+        repaint();
+        return;
+    }
+    if (command >= CMD_SHOW_FIRST && command <= CMD_SHOW_LAST) {
+        toggleLayer(static_cast<int32_t>(command - CMD_SHOW_FIRST));
+        repaint();
+        return;
+    }
+    switch (command) {
+    case CMD_NEW_MAP: newMap(); break;
+    case CMD_OPEN_MAP: openMap(); break;
+    case CMD_SAVE_MAP: saveMap(); break;
+    case CMD_SAVE_MAP_AS: saveMapAs(); break;
+    case CMD_EXIT: postQuitMessage(0); break;
+    // The tile selector, the zone, list and property dialogs and the options
+    // are separate windows that are not part of the editor yet; until they
+    // are, their commands do nothing.
+    case CMD_TILE_SELECTOR:
+    case CMD_ZONE_PROPERTIES:
+    case CMD_CHR_LIST:
+    case CMD_MOVE_SCRIPTS:
+    case CMD_MAP_PROPERTIES:
+    case CMD_LAYER_PROPERTIES:
+    case CMD_OBSTRUCTION_THINGIE:
+    case CMD_OPTIONS:
+        break;
+    // Entity properties, add layer and the zoom commands have no action:
+    // the view always shows one screen pixel per tile pixel.
+    default:
+        break;
+    }
+}
+
+void CEditor::setEditMode(int32_t mode)
+{
+    map.setVisible(kModeObstructions, false);
+    map.setVisible(kModeEntities, false);
+    map.setVisible(kModeZones, false);
+    const bool tileLayer = mode >= 0 && mode < map.layerCount();
+    if (tileLayer || mode == kModeObstructions || mode == kModeZones || mode == kModeEntities) {
+        map.setVisible(mode, true);
+        editMode = mode;
+    }
+    updateToolbar();
+}
+
+void CEditor::toggleLayer(int32_t number)
+{
+    map.setVisible(number, !map.isVisible(number));
+    updateToolbar();
+}
+
+void CEditor::updateToolbar()
+{
+    auto setState = [&](int32_t number, uint8_t state) {
+        postMessage(hwndToolbar, TB_SETSTATE, static_cast<WParam>(CMD_SHOW_FIRST + number), state);
+    };
+    auto setImage = [&](int32_t number, int32_t image) {
+        postMessage(hwndToolbar, TB_CHANGEBITMAP, static_cast<WParam>(CMD_SHOW_FIRST + number), image);
+    };
+    const uint8_t shown = TBSTATE_ENABLED | TBSTATE_PRESSED;
+    for (int32_t layer = 0; layer < 6; ++layer) {
+        if (layer >= map.layerCount())
+            setState(layer, 0);
+        else
+            setState(layer, map.isVisible(layer) ? shown : TBSTATE_ENABLED);
+    }
+    for (int32_t number = kModeObstructions; number <= kModeEntities; ++number)
+        setState(number, map.isVisible(number) ? shown : TBSTATE_ENABLED);
+    for (int32_t layer = 0; layer < map.layerCount() && layer < 6; ++layer)
+        setImage(layer, layer == editMode ? 12 + layer : 3 + layer);
+    setImage(kModeObstructions, editMode == kModeObstructions ? 18 : 9);
+    setImage(kModeEntities, editMode == kModeEntities ? 20 : 11);
+    setImage(kModeZones, editMode == kModeZones ? 19 : 10);
+}

@@ -1,0 +1,42 @@
+// Command numbers of the main window's menu, accelerators and tool bar, and
+// the private messages of the main window.
+#pragma once
+
+#include <cstdint>
+
+enum : uint16_t {
+    CMD_NEW_MAP = 40001,
+    CMD_OPEN_MAP = 40002,
+    CMD_SAVE_MAP = 40003,
+    CMD_SAVE_MAP_AS = 40004,
+    CMD_EXIT = 40005,
+    CMD_TILE_SELECTOR = 40006,
+    CMD_ZONE_PROPERTIES = 40007,
+    CMD_ENTITY_PROPERTIES = 40008,
+    CMD_CHR_LIST = 40009,
+    CMD_MOVE_SCRIPTS = 40010,
+    CMD_MAP_PROPERTIES = 40011,
+    CMD_LAYER_PROPERTIES = 40012,
+    CMD_ADD_LAYER = 40013,
+    CMD_OBSTRUCTION_THINGIE = 40015,
+    CMD_EDIT_MODE_FIRST = 40020,  // 40020-40028: edit modes 0-8
+    CMD_EDIT_MODE_LAST = 40028,
+    CMD_ZOOM_FIRST = 40029,       // 40029-40032: zoom, which the view does not have
+    CMD_SHOW_FIRST = 40033,       // 40033-40041: show or hide 0-8
+    CMD_SHOW_LAST = 40041,
+    CMD_OPTIONS = 40042,
+};
+
+// Edit modes and display flags share one numbering.
+constexpr int32_t kModeObstructions = 6;
+constexpr int32_t kModeZones = 7;
+constexpr int32_t kModeEntities = 8;
+
+// Private messages of the main window.
+constexpr uint32_t UM_SETLEFTTILE = 1024;
+constexpr uint32_t UM_SETRIGHTTILE = 1025;
+constexpr uint32_t UM_TILESETCHANGED = 1026;
+
+// Control identifiers of the main window's bars.
+constexpr int32_t IDC_TOOLBAR = 103;
+constexpr int32_t IDC_STATUSBAR = 104;

@@ -1,0 +1,102 @@
+// Construction, start-up, the message loop and shutdown of the editor.
+#include "editor/core/editor.h"
+
+#include "common/log.h"
+#include "editor/core/user_config.h"
+#include "editor/render/gfx_api.h"
+#include "editor/resources/resources.h"
+#include "platform/winsys/menu.h"
+#include "platform/winsys/message_box.h"
+#include "platform/winsys/messages.h"
+#include "platform/winsys/window_class.h"
+
+CEditor::CEditor() = default;
+
+CEditor::~CEditor()
+{
+    shutdown();
+}
+
+bool CEditor::init(winsys::Hinstance instanceHandle, int32_t showCommand)
+{
+    logStart("tarnix.log");
+    instance = instanceHandle;
+
+    registerEditorResources();
+    hwndMain = createMainWindow(instance);
+    hwndToolbar = createToolbar(instance);
+    hwndStatus = createStatusBar(instance);
+    accelerators = winsys::loadAccelerators(instance, IDR_ACCELERATORS);
+    if (!hwndMain) {
+        winsys::messageBox(nullptr, "Couldn't create main window.\r\nAborting.", "Something fucked up",
+                           winsys::MB_OK);
+        return false;
+    }
+
+    UserConfig config;
+    readUserConfig(config, instance, "user.cfg");
+
+    if (!loadGfxDriver(config.graphDriver)) {
+        winsys::messageBox(hwndMain, "Failed to load the graphics driver", "", winsys::MB_OK);
+        return false;
+    }
+    // Every later driver call needs an initialised driver, so a failure
+    // here ends start-up like a missing driver does.
+    if (!gfx.gfxInit(hwndMain, 600, 450, 16, false)) {
+        winsys::messageBox(hwndMain, "Failed to initialise the graphics driver", "", winsys::MB_OK);
+        return false;
+    }
+
+    overlayImage.makeShade(16, 16);
+    layoutView(600, 450);
+    viewWidth = 600;
+    viewHeight = 450;
+    tileset.makeDefault();
+    map.initDefaults();
+    setEditMode(0);
+    winsys::showWindow(hwndMain, showCommand);
+    winsys::setFocus(hwndMain);
+    fileName[0] = '\0';
+    return true;
+}
+
+int32_t CEditor::run(winsys::Hinstance instanceHandle, int32_t showCommand)
+{
+    if (!init(instanceHandle, showCommand)) {
+        shutdown();
+        return 0;
+    }
+    messageLoop();
+    shutdown();
+    return 1;
+}
+
+void CEditor::messageLoop()
+{
+    winsys::Msg msg;
+    while (winsys::getMessage(msg)) {
+        if (winsys::translateAccelerator(msg.hwnd, accelerators, msg))
+            continue;
+        winsys::translateMessage(msg);
+        winsys::dispatchMessage(msg);
+    }
+}
+
+void CEditor::shutdown()
+{
+    tileImages.freeAll();
+    overlayImage.free();
+    unloadGfxDriver();
+    if (hwndMain) {
+        // Messages that destroying the window sends need no editor any more.
+        winsys::setWindowUserData(hwndMain, 0);
+        winsys::destroyWindow(hwndMain);
+        hwndMain = nullptr;
+        hwndToolbar = nullptr;
+        hwndStatus = nullptr;
+    }
+    if (accelerators) {
+        winsys::destroyAcceleratorTable(accelerators);
+        accelerators = nullptr;
+    }
+}

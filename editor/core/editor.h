@@ -1,0 +1,116 @@
+// The application object: start-up, the message loop, shutdown, the main
+// window with its commands, edit modes, file commands and scrolling. There
+// is exactly one, owned by the entry function for the whole run.
+#pragma once
+
+#include "editor/map/map.h"
+#include "editor/render/gfx_image.h"
+#include "editor/render/tile_image_cache.h"
+#include "editor/tileset/tileset.h"
+#include "platform/winsys/types.h"
+
+#include <cstdint>
+
+constexpr int32_t kFileNameSize = 260;   // 255 characters from a dialog, room for ".map"
+
+// The four numbers the New Map dialog gives.
+struct NewMapValues {
+    int32_t tileWidth = 16;
+    int32_t tileHeight = 16;
+    int32_t mapWidth = 100;
+    int32_t mapHeight = 100;
+};
+
+class CEditor {
+public:
+    CEditor();
+    ~CEditor();
+    CEditor(const CEditor&) = delete;
+    CEditor& operator=(const CEditor&) = delete;
+
+    // 1 after a normal run, 0 when start-up failed.
+    int32_t run(winsys::Hinstance instance, int32_t showCommand);
+    bool init(winsys::Hinstance instance, int32_t showCommand);
+    // Fetches and dispatches messages until the quit message.
+    void messageLoop();
+    // Frees the images, releases the driver and destroys the main window;
+    // every step skips what is already gone.
+    void shutdown();
+
+    winsys::Hwnd createMainWindow(winsys::Hinstance instance);
+    winsys::Hwnd createToolbar(winsys::Hinstance instance);
+    winsys::Hwnd createStatusBar(winsys::Hinstance instance);
+    static winsys::LResult mainWndProc(winsys::Hwnd window, uint32_t message, winsys::WParam wParam,
+                                       winsys::LParam lParam);
+    winsys::LResult windowProc(uint32_t message, winsys::WParam wParam, winsys::LParam lParam);
+
+    void onCommand(uint32_t command);
+    void layoutView(int32_t clientWidth, int32_t clientHeight);
+    void setScroll(int32_t x, int32_t y);
+    // A scroll-bar request (SB_*) for the horizontal (SB_HORZ) or vertical bar.
+    void onScrollRequest(int32_t bar, uint16_t request, uint16_t position);
+    void wheelStep(bool forward);
+
+    void setEditMode(int32_t mode);
+    void toggleLayer(int32_t number);
+    void updateToolbar();
+
+    void newMap();
+    // Steps of New after the dialog: a fresh map and tileset of the sizes.
+    void applyNewMap(const NewMapValues& values);
+    bool openMap();
+    bool saveMap();
+    bool saveMapAs();
+    void fatalError(const char* text);
+
+    // The mouse tools: the pointer in client coordinates and the MK_* flags.
+    void onMouse(int32_t x, int32_t y, uint32_t keyFlags);
+    // Posts the main window a paint request.
+    void repaint();
+    void renderView();
+
+    winsys::Hwnd hwndMain = nullptr;
+    winsys::Hwnd hwndToolbar = nullptr;
+    winsys::Hwnd hwndStatus = nullptr;
+    winsys::Haccel accelerators = nullptr;
+    winsys::Hinstance instance = nullptr;
+    bool saveV2Tiles = false;
+    // The tile selector joins here, before the map, when it is built.
+    CMap map;
+    CTileset tileset;
+    CLayerClipboard clipboard;
+    CTileImageCache tileImages;
+    CGfxImage overlayImage;
+    int32_t scrollX = 0;
+    int32_t scrollY = 0;
+    int32_t viewWidth = 0;
+    int32_t viewHeight = 0;
+    winsys::Rect viewRect;
+    int32_t viewLeft = 0;
+    int32_t viewTop = 0;
+    char fileName[kFileNameSize] = {};
+    int32_t editMode = 0;
+    int32_t dragState = 0;
+    int32_t leftTile = 0;
+    int32_t rightTile = 0;
+    int32_t currentZone = 0;
+    bool leftDown = false;
+    bool rightDown = false;
+    bool middleDown = false;
+    int32_t dragStartX = 0;
+    int32_t dragStartY = 0;
+    int32_t dragEndX = 0;
+    int32_t dragEndY = 0;
+
+private:
+    // The New Map dialog; false when it was cancelled.
+    bool promptNewMap(NewMapValues& values);
+    // Writes the map, then the tileset under the map's tileset name; tells
+    // the user what could not be written. False when anything failed.
+    bool writeMapAndTileset(const char* name, bool oldStyleTileset, const char* caption);
+    void setMapTitle();
+};
+
+// A tileset name from a map file may only name a file in the map's folder
+// or below it: not absolute, no drive, no ".." component.
+bool tilesetNameStaysInFolder(const char* name);

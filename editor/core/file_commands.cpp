@@ -1,0 +1,212 @@
+// New, Open, Save and Save As, and the fatal-error box.
+#include "editor/core/editor.h"
+
+#include "common/log.h"
+#include "editor/core/format_text.h"
+#include "platform/winsys/file_dialog.h"
+#include "platform/winsys/message_box.h"
+#include "platform/winsys/messages.h"
+#include "platform/winsys/window_class.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+using namespace winsys;
+
+namespace {
+
+constexpr const char* kMapFilterName = "V2.x Map files";
+constexpr const char* kMapFilterPattern = "*.map";
+constexpr int32_t kDialogNameSize = 256;   // 255 characters and the NUL
+
+// The file dialogs make the chosen folder current. A command that fails
+// afterwards puts the old folder back, so that the names it keeps (the map
+// and its tileset are named relative to it) still mean the same files.
+class FolderGuard {
+public:
+    FolderGuard()
+    {
+        std::error_code error;
+        folder_ = std::filesystem::current_path(error);
+        valid_ = !error;
+    }
+    void restore() const
+    {
+        std::error_code error;
+        if (valid_)
+            std::filesystem::current_path(folder_, error);
+    }
+
+private:
+    std::filesystem::path folder_;
+    bool valid_ = false;
+};
+
+}  // namespace
+
+bool tilesetNameStaysInFolder(const char* name)
+{
+    if (!name)
+        return false;
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (!path.empty() && path[0] == '/')
+        return false;
+    // "C:..." names a drive on the systems the maps come from.
+    if (path.size() >= 2 && path[1] == ':')
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void CEditor::fatalError(const char* text)
+{
+    messageBox(hwndMain, text, "Fatal Error", MB_OK);
+    postQuitMessage(0);
+}
+
+bool CEditor::promptNewMap(NewMapValues&)
+{
+    // The New Map dialog is not part of the editor yet; until it is, New
+    // behaves as if it had been cancelled.
+    return false;
+}
+
+void CEditor::newMap()
+{
+    NewMapValues values;
+    if (!promptNewMap(values))
+        return;
+    applyNewMap(values);
+}
+
+void CEditor::applyNewMap(const NewMapValues& values)
+{
+    map.initDefaults();
+    map.resize(values.mapWidth, values.mapHeight);
+    tileset.makeNew(values.tileWidth, values.tileHeight);
+    tileImages.buildFromTileset(tileset);
+    overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
+    setEditMode(0);
+    setScroll(0, 0);
+    repaint();
+}
+
+void CEditor::setMapTitle()
+{
+    setWindowText(hwndMain, formatText("Tarnix 0.999 - [%s]", fileName));
+}
+
+bool CEditor::openMap()
+{
+    char name[kDialogNameSize] = "";
+    FileDialogParams params;
+    params.owner = hwndMain;
+    params.filterName = kMapFilterName;
+    params.filterPattern = kMapFilterPattern;
+    params.title = "Load Map";
+    params.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
+    params.fileName = name;
+    params.fileNameCapacity = sizeof name;
+    const FolderGuard previousFolder;
+    if (!getOpenFileName(params))
+        return false;
+
+    // A map that cannot be read leaves the open map and tileset as they were.
+    if (!map.load(name)) {
+        messageBox(hwndMain, formatText("Could not read the map %s:\r\n%s", name, map.lastError()), "Load Map",
+                   MB_OK | MB_ICONEXCLAMATION);
+        previousFolder.restore();
+        return false;
+    }
+    // A name that leaves the map's folder is not followed.
+    if (!tilesetNameStaysInFolder(map.tilesetName())) {
+        logWrite("The tileset name %s points outside the map's folder", map.tilesetName());
+        fatalError("Error loading tix");
+        return false;
+    }
+    if (!tileset.load(map.tilesetName())) {
+        fatalError("Error loading tix");
+        return false;
+    }
+    tileImages.buildFromTileset(tileset);
+    overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
+    std::strncpy(fileName, name, sizeof fileName - 1);
+    fileName[sizeof fileName - 1] = '\0';
+    setMapTitle();
+    setEditMode(0);
+    repaint();
+    return true;
+}
+
+bool CEditor::writeMapAndTileset(const char* name, bool oldStyleTileset, const char* caption)
+{
+    if (!map.save(name)) {
+        messageBox(hwndMain, formatText("Could not write the map %s:\r\n%s", name, map.lastError()), caption,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    const char* tilesetName = map.tilesetName();
+    if (!tilesetNameStaysInFolder(tilesetName)) {
+        messageBox(hwndMain,
+                   formatText("The tileset was not saved: its name %s points outside the map's folder.",
+                              tilesetName),
+                   caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    const bool written = oldStyleTileset ? tileset.saveOldStyle(tilesetName) : tileset.save(tilesetName);
+    if (!written) {
+        messageBox(hwndMain, formatText("Could not write the tileset %s:\r\n%s", tilesetName, tileset.lastError()),
+                   caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+bool CEditor::saveMap()
+{
+    if (fileName[0] == '\0')
+        return saveMapAs();
+    const bool oldStyle = saveV2Tiles && tileset.tileWidth() == 16 && tileset.tileHeight() == 16;
+    return writeMapAndTileset(fileName, oldStyle, "Save Map");
+}
+
+bool CEditor::saveMapAs()
+{
+    char chosen[kDialogNameSize] = "";
+    FileDialogParams params;
+    params.owner = hwndMain;
+    params.filterName = kMapFilterName;
+    params.filterPattern = kMapFilterPattern;
+    params.title = "Save Map As...";
+    params.flags = OFN_OVERWRITEPROMPT;
+    params.fileName = chosen;
+    params.fileNameCapacity = sizeof chosen;
+    const FolderGuard previousFolder;
+    if (!getSaveFileName(params))
+        return false;
+
+    std::string name(chosen);
+    if (name.size() < 4 || name[name.size() - 4] != '.')
+        name += ".map";
+    if (!writeMapAndTileset(name.c_str(), false, "Save Map As...")) {
+        previousFolder.restore();
+        return false;
+    }
+    std::strncpy(fileName, name.c_str(), sizeof fileName - 1);
+    fileName[sizeof fileName - 1] = '\0';
+    setMapTitle();
+    return true;
+}

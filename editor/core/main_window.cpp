@@ -1,0 +1,283 @@
+// The main window: its class, the tool bar and status bar, the window
+// procedure, the view layout, scrolling and the wheel.
+#include "editor/core/commands.h"
+#include "editor/core/editor.h"
+
+#include "editor/render/gfx_api.h"
+#include "editor/render/map_view.h"
+#include "editor/resources/resources.h"
+#include "platform/winsys/controls.h"
+#include "platform/winsys/messages.h"
+#include "platform/winsys/scroll.h"
+#include "platform/winsys/window.h"
+#include "platform/winsys/window_class.h"
+
+#include <algorithm>
+#include <iterator>
+
+using namespace winsys;
+
+namespace {
+
+constexpr const char* kMainClass = "TRXMainWnd";
+constexpr const char* kStartTitle = "Tarnix v0.99999";
+
+const ToolbarButton kToolbarButtons[] = {
+    {0, CMD_NEW_MAP, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {1, CMD_OPEN_MAP, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {2, CMD_SAVE_MAP, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {0, 0, 0, TBSTYLE_SEP},
+    {3, CMD_SHOW_FIRST + 0, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {4, CMD_SHOW_FIRST + 1, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {5, CMD_SHOW_FIRST + 2, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {6, CMD_SHOW_FIRST + 3, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {7, CMD_SHOW_FIRST + 4, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {8, CMD_SHOW_FIRST + 5, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {0, 0, 0, TBSTYLE_SEP},
+    {9, CMD_SHOW_FIRST + 6, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {10, CMD_SHOW_FIRST + 7, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {11, CMD_SHOW_FIRST + 8, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+};
+
+// Scroll ranges stay well inside 32 bits even for the largest maps of the
+// largest tiles, with room for the view size on top.
+constexpr int64_t kMaxScroll = 0x3FFFFFFF;
+
+int32_t scrollLimit(int64_t cells, int64_t cellSize)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(cells * cellSize, 0, kMaxScroll));
+}
+
+}  // namespace
+
+Hwnd CEditor::createMainWindow(Hinstance instanceHandle)
+{
+    WindowClass windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.proc = mainWndProc;
+    windowClass.instance = instanceHandle;
+    windowClass.iconId = IDI_PROGRAM;
+    windowClass.cursor = IDC_ARROW;
+    windowClass.background = LTGRAY_BRUSH;
+    windowClass.menuId = IDR_MAINMENU;
+    windowClass.name = kMainClass;
+    registerClass(windowClass);
+
+    Hwnd window = createWindow(kMainClass, kStartTitle, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+                               CW_USEDEFAULT, CW_USEDEFAULT, 544, 375, nullptr, nullptr, instanceHandle, nullptr);
+    if (window)
+        setWindowUserData(window, reinterpret_cast<int64_t>(this));
+    return window;
+}
+
+Hwnd CEditor::createToolbar(Hinstance instanceHandle)
+{
+    Hwnd toolbar = winsys::createToolbar(hwndMain, WS_CHILD, IDC_TOOLBAR, kToolbarImageCount, instanceHandle,
+                                         IDB_TOOLBAR, kToolbarButtons,
+                                         static_cast<int32_t>(std::size(kToolbarButtons)), 16, 16, 16, 16);
+    if (toolbar)
+        showWindow(toolbar, SW_SHOW);
+    return toolbar;
+}
+
+Hwnd CEditor::createStatusBar(Hinstance)
+{
+    Hwnd status = winsys::createStatusBar(WS_CHILD | WS_VISIBLE, "", hwndMain, IDC_STATUSBAR);
+    static const int32_t kParts[3] = {50, 300, -1};
+    if (status)
+        sendMessage(status, SB_SETPARTS, 3, reinterpret_cast<LParam>(kParts));
+    return status;
+}
+
+LResult CEditor::mainWndProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
+{
+    if (message == WM_CLOSE || message == WM_QUIT) {
+        setWindowUserData(window, 0);
+        postQuitMessage(0);
+        return 0;
+    }
+    auto* editor = reinterpret_cast<CEditor*>(getWindowUserData(window));
+    if (!editor)
+        return defWindowProc(window, message, wParam, lParam);
+    return editor->windowProc(message, wParam, lParam);
+}
+
+LResult CEditor::windowProc(uint32_t message, WParam wParam, LParam lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) {
+            const int32_t width = loWord(static_cast<uint64_t>(lParam));
+            const int32_t height = hiWord(static_cast<uint64_t>(lParam));
+            gfx.gfxSwitchResolution(width, height);
+            layoutView(width, height);
+        }
+        return 0;
+    case WM_ACTIVATE:
+        if (loWord(wParam) != WA_INACTIVE) {
+            overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
+            postMessage(hwndMain, UM_TILESETCHANGED, 0, 0);
+            return 0;
+        }
+        return defWindowProc(hwndMain, message, wParam, lParam);
+    case WM_PAINT: {
+        PaintInfo paint;
+        beginPaint(hwndMain, paint);
+        renderView();
+        endPaint(hwndMain, paint);
+        return 0;
+    }
+    case WM_COMMAND:
+        onCommand(loWord(wParam));
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        onScrollRequest(message == WM_HSCROLL ? SB_HORZ : SB_VERT, loWord(wParam), hiWord(wParam));
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        switch (message) {
+        case WM_LBUTTONDOWN: leftDown = true; break;
+        case WM_LBUTTONUP: leftDown = false; break;
+        case WM_RBUTTONDOWN: rightDown = true; break;
+        case WM_RBUTTONUP: rightDown = false; break;
+        case WM_MBUTTONDOWN: middleDown = true; break;
+        case WM_MBUTTONUP: middleDown = false; break;
+        default: break;
+        }
+        onMouse(loWord(static_cast<uint64_t>(lParam)), hiWord(static_cast<uint64_t>(lParam)),
+                static_cast<uint32_t>(wParam));
+        return 0;
+    case WM_MOUSEWHEEL: {
+        const int32_t steps = static_cast<int16_t>(hiWord(wParam)) / WHEEL_DELTA;
+        if (steps > 0)
+            wheelStep(true);
+        else if (steps < 0)
+            wheelStep(false);
+        Point point{static_cast<int16_t>(loWord(static_cast<uint64_t>(lParam))),
+                    static_cast<int16_t>(hiWord(static_cast<uint64_t>(lParam)))};
+        screenToClient(hwndMain, point);
+        onMouse(point.x, point.y, 0);
+        return 0;
+    }
+    case UM_SETLEFTTILE:
+        leftTile = static_cast<int32_t>(wParam);
+        return 0;
+    case UM_SETRIGHTTILE:
+        rightTile = static_cast<int32_t>(wParam);
+        return 0;
+    case UM_TILESETCHANGED:
+        tileImages.buildFromTileset(tileset);
+        repaint();
+        return 0;
+    default:
+        return defWindowProc(hwndMain, message, wParam, lParam);
+    }
+}
+
+void CEditor::repaint()
+{
+    postMessage(hwndMain, WM_PAINT, 0, 0);
+}
+
+void CEditor::renderView()
+{
+    MapView view{hwndMain, viewRect, viewWidth, viewHeight, scrollX, scrollY, map, tileImages, overlayImage,
+                 tileset.tileWidth(), tileset.tileHeight()};
+    renderMapView(view);
+}
+
+void CEditor::layoutView(int32_t clientWidth, int32_t clientHeight)
+{
+    const LParam size = makeLong(static_cast<uint16_t>(clientWidth), static_cast<uint16_t>(clientHeight));
+    postMessage(hwndToolbar, WM_SIZE, SIZE_RESTORED, size);
+    postMessage(hwndStatus, WM_SIZE, SIZE_RESTORED, size);
+
+    Rect client;
+    getClientRect(hwndMain, client);
+    Rect toolbarClient;
+    Rect statusClient;
+    getClientRect(hwndToolbar, toolbarClient);
+    getClientRect(hwndStatus, statusClient);
+    viewRect = client;
+    viewRect.top += toolbarClient.height() + 2;
+    viewRect.bottom -= statusClient.height() + 2;
+    viewLeft = viewRect.left;
+    viewTop = viewRect.top;
+    viewWidth = viewRect.right - viewRect.left;
+    viewHeight = viewRect.bottom - viewRect.top;
+
+    setScroll(scrollX, scrollY);
+    gfx.gfxClipWnd(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom);
+}
+
+void CEditor::setScroll(int32_t x, int32_t y)
+{
+    const int32_t maxX = scrollLimit(map.width(), tileset.tileWidth());
+    const int32_t maxY = scrollLimit(map.height(), tileset.tileHeight());
+    x = std::clamp(x, 0, maxX);
+    y = std::clamp(y, 0, maxY);
+    scrollY = y;
+    scrollX = x;
+
+    ScrollInfo info;
+    info.mask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.min = 0;
+    info.max = maxY + std::max(viewHeight, 0);
+    info.page = static_cast<uint32_t>(std::max(viewHeight, 0));
+    info.pos = y;
+    setScrollInfo(hwndMain, SB_VERT, info, true);
+    info.max = maxX + std::max(viewWidth, 0);
+    info.page = static_cast<uint32_t>(std::max(viewWidth, 0));
+    info.pos = x;
+    setScrollInfo(hwndMain, SB_HORZ, info, true);
+    repaint();
+}
+
+void CEditor::onScrollRequest(int32_t bar, uint16_t request, uint16_t position)
+{
+    const bool horizontal = bar == SB_HORZ;
+    const int32_t current = horizontal ? scrollX : scrollY;
+    const int32_t page = horizontal ? viewWidth : viewHeight;
+    const int32_t end = horizontal ? scrollLimit(map.width(), tileset.tileWidth())
+                                   : scrollLimit(map.height(), tileset.tileHeight());
+    int32_t next = 0;
+    switch (request) {
+    case SB_LINEUP: next = current - 1; break;
+    case SB_LINEDOWN: next = current + 1; break;
+    case SB_PAGEUP: next = current - page; break;
+    case SB_PAGEDOWN: next = current + page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: next = position; break;
+    case SB_TOP: next = 0; break;
+    case SB_BOTTOM: next = end; break;
+    default: return;
+    }
+    if (horizontal)
+        setScroll(next, scrollY);
+    else
+        setScroll(scrollX, next);
+}
+
+void CEditor::wheelStep(bool forward)
+{
+    if (editMode == kModeZones) {
+        currentZone += forward ? 1 : -1;
+        return;
+    }
+    const int32_t count = tileset.tileCount();
+    // Without tiles there is nothing to choose: the left tile stays 0.
+    if (count < 1) {
+        leftTile = 0;
+        return;
+    }
+    if (forward)
+        leftTile = static_cast<int32_t>(((static_cast<int64_t>(leftTile) + 1) % count + count) % count);
+    else
+        leftTile = leftTile <= 0 ? count - 1 : leftTile - 1;
+}

@@ -1,0 +1,142 @@
+#include "editor/render/map_view.h"
+
+#include "editor/map/map.h"
+#include "editor/render/gfx_api.h"
+#include "editor/render/gfx_image.h"
+#include "editor/render/tile_image_cache.h"
+
+namespace {
+
+// The parallax offset of one axis: product first, then a division that
+// truncates toward zero. A divisor of 0 (possible in a loaded file) holds
+// the axis still, as multiplier 0 over 1 would.
+int64_t parallax(int32_t scroll, int8_t mult, int8_t div)
+{
+    if (div == 0)
+        return 0;
+    return static_cast<int64_t>(scroll) * mult / div;
+}
+
+// Draws the overlay mark on every cell of the map for which `marked` holds,
+// over the part of the map in view.
+template <typename Marked>
+void drawCellOverlay(MapView& view, Marked marked)
+{
+    const int32_t cw = gfx.gfxImageWidth(view.overlayImage.handle());
+    const int32_t ch = gfx.gfxImageHeight(view.overlayImage.handle());
+    if (cw < 1 || ch < 1)
+        return;
+    LayerInfo first{};
+    view.map.getLayerInfo(first, 0);
+    const int32_t mapW = first.width;
+    const int32_t mapH = first.height;
+    int32_t cols = view.viewWidth / cw + 2;
+    if (cols >= mapW) {
+        cols = mapW;
+        view.scrollX = 0;
+    }
+    int32_t rows = view.viewHeight / ch + 2;
+    if (rows >= mapH) {
+        rows = mapH;
+        view.scrollY = 0;
+    }
+    const int32_t firstCol = view.scrollX / cw;
+    const int32_t firstRow = view.scrollY / ch;
+    const int32_t x0 = -(view.scrollX % cw);
+    const int32_t y0 = -(view.scrollY % ch);
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < cols; ++j)
+            if (marked(firstCol + j, firstRow + i))
+                view.overlayImage.blit(x0 + j * cw, y0 + i * ch);
+}
+
+}  // namespace
+
+void renderMapView(MapView& view)
+{
+    gfx.gfxSetWnd(view.window);
+    gfx.gfxClipWnd(view.viewRect.left, view.viewRect.top, view.viewRect.right, view.viewRect.bottom);
+    gfx.gfxRect(gfx.gfxGetScreenImage(), 0, 0, view.viewWidth, view.viewHeight, 0, true);
+    if (view.scrollX < 0)
+        view.scrollX = 0;
+    if (view.scrollY < 0)
+        view.scrollY = 0;
+
+    int32_t layersDrawn = 0;
+    for (const char* c = view.map.renderString(); *c; ++c)
+        if (*c >= '1' && *c <= '6') {
+            drawLayer(view, *c - '1', layersDrawn != 0);
+            ++layersDrawn;
+        }
+
+    drawObstructionOverlay(view);
+    drawZoneOverlay(view);
+    drawEntityMarkers(view);
+    gfx.gfxShowPage();
+}
+
+void drawLayer(MapView& view, int32_t layer, bool skipZero)
+{
+    if (!view.map.isVisible(layer) || layer >= view.map.layerCount())
+        return;
+    const int32_t tw = view.tileWidth;
+    const int32_t th = view.tileHeight;
+    const uint16_t* tiles = view.map.layerTiles(layer);
+    if (tw < 1 || th < 1 || !tiles)
+        return;
+    LayerInfo info{};
+    view.map.getLayerInfo(info, layer);
+    const int64_t px = parallax(view.scrollX, info.parallaxMultX, info.parallaxDivX);
+    const int64_t py = parallax(view.scrollY, info.parallaxMultY, info.parallaxDivY);
+    const int64_t firstCol = px / tw;
+    const int64_t firstRow = py / th;
+    const int64_t x0 = -(px % tw);
+    const int64_t y0 = -(py % th);
+    const int32_t cols = view.viewWidth / tw + 2;
+    const int32_t rows = view.viewHeight / th + 2;
+    for (int32_t i = 0; i < rows; ++i) {
+        const int64_t row = firstRow + i;
+        if (row < 0 || row >= info.height)
+            continue;
+        const uint16_t* rowTiles = tiles + row * info.width;
+        for (int32_t j = 0; j < cols; ++j) {
+            const int64_t col = firstCol + j;
+            if (col < 0 || col >= info.width)
+                continue;
+            const uint16_t t = rowTiles[col];
+            if (skipZero && t == 0)
+                continue;
+            view.tileImages.blitTile(static_cast<int32_t>(x0 + j * tw), static_cast<int32_t>(y0 + i * th), t);
+        }
+    }
+}
+
+void drawObstructionOverlay(MapView& view)
+{
+    if (!view.map.isVisible(6))
+        return;
+    drawCellOverlay(view, [&](int32_t x, int32_t y) { return view.map.isObstructed(x, y); });
+}
+
+void drawZoneOverlay(MapView& view)
+{
+    if (!view.map.isVisible(7))
+        return;
+    drawCellOverlay(view, [&](int32_t x, int32_t y) { return view.map.zoneAt(x, y) != 0; });
+}
+
+void drawEntityMarkers(MapView& view)
+{
+    if (!view.map.isVisible(8))
+        return;
+    const int32_t cw = gfx.gfxImageWidth(view.overlayImage.handle());
+    const int32_t ch = gfx.gfxImageHeight(view.overlayImage.handle());
+    EntityInfo entity{};
+    for (int32_t i = 0; i < view.map.entityCount(); ++i) {
+        view.map.getEntity(entity, i);
+        const int64_t x = static_cast<int64_t>(entity.tileX) * cw - view.scrollX;
+        const int64_t y = static_cast<int64_t>(entity.tileY) * ch - view.scrollY;
+        if (x < view.viewWidth && y < view.viewHeight && x > -cw && y > -ch)
+            view.overlayImage.blit(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    }
+}

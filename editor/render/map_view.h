@@ -1,0 +1,35 @@
+// Drawing one frame of the map view: the layers named by the map's render
+// string, each with its parallax, then the obstruction, zone and entity
+// overlays, presented into the view area of the window.
+#pragma once
+
+#include "platform/winsys/types.h"
+
+#include <cstdint>
+
+class CMap;
+class CGfxImage;
+class CTileImageCache;
+
+// What a frame reads, borrowed from the editor for the one call. The scroll
+// position is by reference: an overlay on a map that fits the view resets
+// it to 0.
+struct MapView {
+    winsys::Hwnd window = nullptr;
+    winsys::Rect viewRect;
+    int32_t viewWidth = 0;
+    int32_t viewHeight = 0;
+    int32_t& scrollX;
+    int32_t& scrollY;
+    const CMap& map;
+    const CTileImageCache& tileImages;
+    const CGfxImage& overlayImage;
+    int32_t tileWidth = 0;   // the tileset's tile size
+    int32_t tileHeight = 0;
+};
+
+void renderMapView(MapView& view);
+void drawLayer(MapView& view, int32_t layer, bool skipZero);
+void drawObstructionOverlay(MapView& view);
+void drawZoneOverlay(MapView& view);
+void drawEntityMarkers(MapView& view);

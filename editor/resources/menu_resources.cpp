@@ -1,0 +1,112 @@
+// Menu 101 and accelerator table 101 of the main window.
+#include "editor/core/commands.h"
+#include "editor/resources/resources.h"
+#include "editor/resources/resource_tables.h"
+
+#include "platform/winsys/keys.h"
+#include "platform/winsys/resources.h"
+
+#include <iterator>
+
+using winsys::AccelEntry;
+using winsys::MenuEntry;
+
+namespace {
+
+const MenuEntry kMainMenu[] = {
+    {MenuEntry::POPUP, "&File"},
+        {MenuEntry::ITEM, "&New Map", CMD_NEW_MAP},
+        {MenuEntry::ITEM, "&Open Map\tCtrl+O", CMD_OPEN_MAP},
+        {MenuEntry::ITEM, "&Save Map\tF10 or Ctrl+S", CMD_SAVE_MAP},
+        {MenuEntry::ITEM, "Save Map &As", CMD_SAVE_MAP_AS},
+        {MenuEntry::SEPARATOR},
+        {MenuEntry::ITEM, "E&xit\tCtrl+Alt+Del (several times)", CMD_EXIT},
+    {MenuEntry::END},
+    {MenuEntry::POPUP, "&Edit"},
+        {MenuEntry::ITEM, "&TIX...", CMD_TILE_SELECTOR},
+        {MenuEntry::ITEM, "&Zone Properties", CMD_ZONE_PROPERTIES},
+        {MenuEntry::ITEM, "&Entity Properties", CMD_ENTITY_PROPERTIES},
+        {MenuEntry::ITEM, "&CHR List", CMD_CHR_LIST},
+        {MenuEntry::ITEM, "Movement &Scripts", CMD_MOVE_SCRIPTS},
+        {MenuEntry::ITEM, "&Map Properties", CMD_MAP_PROPERTIES},
+        {MenuEntry::ITEM, "&Layer Properties", CMD_LAYER_PROPERTIES},
+        {MenuEntry::SEPARATOR},
+        {MenuEntry::ITEM, "&Add Layer", CMD_ADD_LAYER},
+        {MenuEntry::SEPARATOR},
+        {MenuEntry::POPUP, "La&yer Edit"},
+            {MenuEntry::ITEM, "Edit Layer &1\t1", CMD_EDIT_MODE_FIRST + 0},
+            {MenuEntry::ITEM, "Edit Layer &2\t2", CMD_EDIT_MODE_FIRST + 1},
+            {MenuEntry::ITEM, "Edit Layer &3\t3", CMD_EDIT_MODE_FIRST + 2},
+            {MenuEntry::ITEM, "Edit Layer &4\t4", CMD_EDIT_MODE_FIRST + 3},
+            {MenuEntry::ITEM, "Edit Layer &5\t5", CMD_EDIT_MODE_FIRST + 4},
+            {MenuEntry::ITEM, "Edit Layer &6\t6", CMD_EDIT_MODE_FIRST + 5},
+            {MenuEntry::ITEM, "Edit &Obstructions\tO", CMD_EDIT_MODE_FIRST + 6},
+            {MenuEntry::ITEM, "Edit Zo&nes\tN", CMD_EDIT_MODE_FIRST + 7},
+            {MenuEntry::ITEM, "Edit &Entities\tE", CMD_EDIT_MODE_FIRST + 8},
+        {MenuEntry::END},
+        {MenuEntry::POPUP, "C&ool stuff"},
+            {MenuEntry::ITEM, "&Obstruction Thingie", CMD_OBSTRUCTION_THINGIE},
+        {MenuEntry::END},
+        {MenuEntry::SEPARATOR},
+        {MenuEntry::ITEM, "&Options...", CMD_OPTIONS},
+    {MenuEntry::END},
+    {MenuEntry::POPUP, "&View"},
+        {MenuEntry::ITEM, "Zoom &1x\tF1", CMD_ZOOM_FIRST + 0},
+        {MenuEntry::ITEM, "Zoom &2x\tF2", CMD_ZOOM_FIRST + 1},
+        {MenuEntry::ITEM, "Zoom &3X\tF3", CMD_ZOOM_FIRST + 2},
+        {MenuEntry::ITEM, "Zoom &4X\tF4", CMD_ZOOM_FIRST + 3},
+        {MenuEntry::SEPARATOR},
+        {MenuEntry::POPUP, "Layer &View"},
+            {MenuEntry::ITEM, "Show Layer &1\tShift+1", CMD_SHOW_FIRST + 0},
+            {MenuEntry::ITEM, "Show Layer &2\tShift+2", CMD_SHOW_FIRST + 1},
+            {MenuEntry::ITEM, "Show Layer &3\tShift+3", CMD_SHOW_FIRST + 2},
+            {MenuEntry::ITEM, "Show Layer &4\tShift+4", CMD_SHOW_FIRST + 3},
+            {MenuEntry::ITEM, "Show Layer &5\tShift+5", CMD_SHOW_FIRST + 4},
+            {MenuEntry::ITEM, "Show Layer &6\tShift+6", CMD_SHOW_FIRST + 5},
+            {MenuEntry::ITEM, "Show &Obstructions\tShift+O", CMD_SHOW_FIRST + 6},
+            {MenuEntry::ITEM, "Show Zo&nes\tShift+N", CMD_SHOW_FIRST + 7},
+            {MenuEntry::ITEM, "Show &Entities\tShift+E", CMD_SHOW_FIRST + 8},
+        {MenuEntry::END},
+    {MenuEntry::END},
+};
+
+constexpr uint8_t kShift = winsys::ACC_SHIFT;
+constexpr uint8_t kCtrl = winsys::ACC_CONTROL;
+
+const AccelEntry kAccelerators[] = {
+    {0, '1', CMD_EDIT_MODE_FIRST + 0},
+    {0, '2', CMD_EDIT_MODE_FIRST + 1},
+    {0, '3', CMD_EDIT_MODE_FIRST + 2},
+    {0, '4', CMD_EDIT_MODE_FIRST + 3},
+    {0, '5', CMD_EDIT_MODE_FIRST + 4},
+    {0, '6', CMD_EDIT_MODE_FIRST + 5},
+    {kShift, '1', CMD_SHOW_FIRST + 0},
+    {kShift, '2', CMD_SHOW_FIRST + 1},
+    {kShift, '3', CMD_SHOW_FIRST + 2},
+    {kShift, '4', CMD_SHOW_FIRST + 3},
+    {kShift, '5', CMD_SHOW_FIRST + 4},
+    {kShift, '6', CMD_SHOW_FIRST + 5},
+    {0, 'O', CMD_EDIT_MODE_FIRST + 6},
+    {kShift, 'O', CMD_SHOW_FIRST + 6},
+    {kCtrl, 'O', CMD_OPEN_MAP},
+    {0, 'N', CMD_EDIT_MODE_FIRST + 7},
+    {kShift, 'N', CMD_SHOW_FIRST + 7},
+    {0, 'E', CMD_EDIT_MODE_FIRST + 8},
+    {kShift, 'E', CMD_SHOW_FIRST + 8},
+    {kCtrl, 'S', CMD_SAVE_MAP},
+    {0, winsys::VK_F10, CMD_SAVE_MAP},
+    {0, winsys::VK_F1, CMD_ZOOM_FIRST + 0},
+    {0, winsys::VK_F2, CMD_ZOOM_FIRST + 1},
+    {0, winsys::VK_F3, CMD_ZOOM_FIRST + 2},
+    {0, winsys::VK_F4, CMD_ZOOM_FIRST + 3},
+};
+
+}  // namespace
+
+bool registerMenuResources()
+{
+    const bool menu = winsys::registerMenu(IDR_MAINMENU, kMainMenu, static_cast<int32_t>(std::size(kMainMenu)));
+    const bool keys = winsys::registerAccelerators(IDR_ACCELERATORS, kAccelerators,
+                                                   static_cast<int32_t>(std::size(kAccelerators)));
+    return menu && keys;
+}

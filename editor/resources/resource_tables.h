@@ -1,0 +1,5 @@
+// The resource files' own registration steps, run by registerEditorResources.
+#pragma once
+
+bool registerMenuResources();
+bool registerImageResources();
