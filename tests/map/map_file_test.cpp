@@ -141,8 +141,8 @@ TEST_F(MapFileTest, SignatureAndOpenFailuresLogAndKeepTheMap)
     EXPECT_EQ(map->tileAt(1, 1, 0), 42);
 }
 
-// Everything the model shows of a spec, compared field by field.
-void expectMapHolds(const CMap& m, const MapSpec& s)
+// Everything the model shows of a plan, compared field by field.
+void expectMapHolds(const CMap& m, const MapPlan& s)
 {
     EXPECT_STREQ(m.tilesetName(), s.tileset.c_str());
     EXPECT_STREQ(m.musicName(), s.music.c_str());
@@ -198,19 +198,19 @@ TEST_F(MapFileTest, GeneratedMapsLoadAndSaveRoundTrip)
 {
     for (int layers = 1; layers <= 6; ++layers) {
         SCOPED_TRACE(layers);
-        const MapSpec spec = sampleSpec(layers, static_cast<uint16_t>(17 + layers), 13, 100u + layers);
-        writeBytes("in.map", buildMapFile(spec));
+        const MapPlan plan = samplePlan(layers, static_cast<uint16_t>(17 + layers), 13, 100u + layers);
+        writeBytes("in.map", buildMapFile(plan));
         clearLog();
         ASSERT_TRUE(map->load("in.map")) << map->lastError();
         EXPECT_EQ(logLines(), (std::vector<std::string>{"Loading map, in.map", "OK."}));
-        expectMapHolds(*map, spec);
+        expectMapHolds(*map, plan);
         EXPECT_FALSE(map->isVisible(6));
         EXPECT_FALSE(map->isVisible(7));
 
         const std::vector<uint8_t> first = saved(*map);
         auto again = std::make_unique<CMap>();
         ASSERT_TRUE(again->load("out.map")) << again->lastError();
-        expectMapHolds(*again, spec);
+        expectMapHolds(*again, plan);
         EXPECT_EQ(saved(*again, "out2.map"), first);
     }
 }
@@ -236,17 +236,17 @@ TEST_F(MapFileTest, EntityPositionsAreTilesInTheFileAndPixelsInMemory)
 
 TEST_F(MapFileTest, ZoneCountUsesOnlyItsLowByte)
 {
-    MapSpec spec = sampleSpec(1, 4, 4, 1);
+    MapPlan plan = samplePlan(1, 4, 4, 1);
     Offsets at;
-    std::vector<uint8_t> bytes = buildMapFile(spec, &at);
+    std::vector<uint8_t> bytes = buildMapFile(plan, &at);
     // 256 + 6: six records follow, 256 alone would mean none.
     putU32At(bytes, at.zoneCount, 256 + 6);
     writeBytes("z.map", bytes);
     ASSERT_TRUE(map->load("z.map")) << map->lastError();
-    expectMapHolds(*map, spec);
+    expectMapHolds(*map, plan);
 
-    spec.zoneRecords.clear();
-    bytes = buildMapFile(spec, &at);
+    plan.zoneRecords.clear();
+    bytes = buildMapFile(plan, &at);
     putU32At(bytes, at.zoneCount, 256);
     writeBytes("z.map", bytes);
     ASSERT_TRUE(map->load("z.map")) << map->lastError();
@@ -255,10 +255,10 @@ TEST_F(MapFileTest, ZoneCountUsesOnlyItsLowByte)
 
 TEST_F(MapFileTest, LoadReplacesScriptsAndFlagsButKeepsTheEntityFlag)
 {
-    MapSpec five = sampleSpec(3, 4, 4, 1);
+    MapPlan five = samplePlan(3, 4, 4, 1);
     five.scripts = {"a", "b", "c", "d", "e"};
     writeBytes("five.map", buildMapFile(five));
-    MapSpec two = sampleSpec(2, 4, 4, 2);
+    MapPlan two = samplePlan(2, 4, 4, 2);
     two.scripts = {"x", "y"};
     writeBytes("two.map", buildMapFile(two));
 
@@ -294,8 +294,8 @@ TEST_F(MapFileTest, ScriptTextSizeCountsEachNul)
 
 TEST_F(MapFileTest, TruncatedFilesAreRefusedAtEveryOffset)
 {
-    MapSpec spec = sampleSpec(2, 3, 2, 5);
-    const std::vector<uint8_t> whole = buildMapFile(spec);
+    MapPlan plan = samplePlan(2, 3, 2, 5);
+    const std::vector<uint8_t> whole = buildMapFile(plan);
     map->setTile(2, 2, 0, 99);
     map->setChrName("kept.chr", 4);
     const std::vector<uint8_t> before = saved(*map, "before.map");
@@ -316,7 +316,7 @@ TEST_F(MapFileTest, TruncatedFilesAreRefusedAtEveryOffset)
 
 TEST_F(MapFileTest, MalformedCountsAndTextsAreRefused)
 {
-    const MapSpec good = sampleSpec(2, 5, 4, 9);
+    const MapPlan good = samplePlan(2, 5, 4, 9);
     Offsets at;
     const std::vector<uint8_t> base = buildMapFile(good, &at);
     struct Case {
@@ -329,9 +329,9 @@ TEST_F(MapFileTest, MalformedCountsAndTextsAreRefused)
         std::copy(bytes.begin(), bytes.end(), out.begin() + offset);
         return out;
     };
-    auto withSpec = [](auto change) {
+    auto withPlan = [](auto change) {
         return [change]() {
-            MapSpec s = sampleSpec(2, 5, 4, 9);
+            MapPlan s = samplePlan(2, 5, 4, 9);
             change(s);
             return buildMapFile(s);
         };
@@ -345,22 +345,22 @@ TEST_F(MapFileTest, MalformedCountsAndTextsAreRefused)
         {"block larger than the file", [&] { return patched(at.firstLayerBlock, {0xFF, 0xFF, 0xFF, 0x7F}); },
          "ends early"},
         {"layer data short of its cells",
-         withSpec([](MapSpec& s) { s.layers[1].cells.pop_back(); }), "layer 2 is too short"},
-        {"zone grid short of its cells", withSpec([](MapSpec& s) { s.zones.pop_back(); }), "zone grid"},
-        {"101 CHR names", withSpec([](MapSpec& s) { s.chrNames.resize(101, "c.chr"); }), "CHR"},
+         withPlan([](MapPlan& s) { s.layers[1].cells.pop_back(); }), "layer 2 is too short"},
+        {"zone grid short of its cells", withPlan([](MapPlan& s) { s.zones.pop_back(); }), "zone grid"},
+        {"101 CHR names", withPlan([](MapPlan& s) { s.chrNames.resize(101, "c.chr"); }), "CHR"},
         {"255 CHR names", [&] { return patched(at.chrCount, {255}); }, "CHR"},
-        {"101 movement scripts", withSpec([](MapSpec& s) { s.scripts.resize(101, "x"); }), "movement scripts"},
-        {"script of 200 characters", withSpec([](MapSpec& s) { s.scripts[1] = std::string(200, 'q'); }),
+        {"101 movement scripts", withPlan([](MapPlan& s) { s.scripts.resize(101, "x"); }), "movement scripts"},
+        {"script of 200 characters", withPlan([](MapPlan& s) { s.scripts[1] = std::string(200, 'q'); }),
          "movement script 1"},
-        {"tileset name without NUL", withSpec([](MapSpec& s) { s.tileset = std::string(60, 't'); }),
+        {"tileset name without NUL", withPlan([](MapPlan& s) { s.tileset = std::string(60, 't'); }),
          "header text"},
-        {"render string without NUL", withSpec([](MapSpec& s) { s.render = std::string(20, '1'); }),
+        {"render string without NUL", withPlan([](MapPlan& s) { s.render = std::string(20, '1'); }),
          "header text"},
-        {"CHR name without NUL", withSpec([](MapSpec& s) { s.chrNames[2] = std::string(60, 'c'); }),
+        {"CHR name without NUL", withPlan([](MapPlan& s) { s.chrNames[2] = std::string(60, 'c'); }),
          "CHR name 2"},
         {"zone description without NUL",
-         withSpec([](MapSpec& s) { std::memset(s.zoneRecords[1].description, 'd', 40); }), "zone 1"},
-        {"entity name without NUL", withSpec([](MapSpec& s) { std::memset(s.entities[0].name, 'n', 20); }),
+         withPlan([](MapPlan& s) { std::memset(s.zoneRecords[1].description, 'd', 40); }), "zone 1"},
+        {"entity name without NUL", withPlan([](MapPlan& s) { std::memset(s.entities[0].name, 'n', 20); }),
          "entity 0"},
         {"script offsets out of order",
          [&] {
@@ -389,7 +389,7 @@ TEST_F(MapFileTest, MalformedCountsAndTextsAreRefused)
 
 TEST_F(MapFileTest, RandomlyDamagedFilesLoadWholeOrNotAtAll)
 {
-    const std::vector<uint8_t> whole = buildMapFile(sampleSpec(3, 6, 5, 11));
+    const std::vector<uint8_t> whole = buildMapFile(samplePlan(3, 6, 5, 11));
     map->setTile(4, 4, 0, 123);
     const std::vector<uint8_t> before = saved(*map, "before.map");
     std::mt19937 rng(77);
@@ -416,12 +416,12 @@ TEST_F(MapFileTest, RandomlyDamagedFilesLoadWholeOrNotAtAll)
 
 TEST_F(MapFileTest, LayersOfOtherSizesStayInsideTheirOwnArrays)
 {
-    MapSpec spec = sampleSpec(2, 6, 5, 3);
-    spec.layers[1].width = 3;
-    spec.layers[1].height = 2;
-    spec.layers[1].cells.assign(6, 0);
-    spec.layers[1].cells[5] = 77;  // cell (2, 1)
-    writeBytes("odd.map", buildMapFile(spec));
+    MapPlan plan = samplePlan(2, 6, 5, 3);
+    plan.layers[1].width = 3;
+    plan.layers[1].height = 2;
+    plan.layers[1].cells.assign(6, 0);
+    plan.layers[1].cells[5] = 77;  // cell (2, 1)
+    writeBytes("odd.map", buildMapFile(plan));
     ASSERT_TRUE(map->load("odd.map")) << map->lastError();
 
     EXPECT_EQ(map->tileAt(2, 1, 1), 77);
@@ -453,11 +453,11 @@ TEST_F(MapFileTest, LayersOfOtherSizesStayInsideTheirOwnArrays)
 
 TEST_F(MapFileTest, ClipboardOfSeveralLayersPastesTileZeroAsClear)
 {
-    MapSpec spec = sampleSpec(3, 4, 4, 8);
-    for (Layer& l : spec.layers)
+    MapPlan plan = samplePlan(3, 4, 4, 8);
+    for (Layer& l : plan.layers)
         std::fill(l.cells.begin(), l.cells.end(), 5);
-    spec.layers[0].cells[0] = 0;
-    writeBytes("three.map", buildMapFile(spec));
+    plan.layers[0].cells[0] = 0;
+    writeBytes("three.map", buildMapFile(plan));
     ASSERT_TRUE(map->load("three.map"));
     map->setVisible(1, false);
 

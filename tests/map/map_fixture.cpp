@@ -42,10 +42,10 @@ void putU32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
         bytes[at + k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
-MapSpec sampleSpec(int layerCount, uint16_t w, uint16_t h, uint32_t seed)
+MapPlan samplePlan(int layerCount, uint16_t w, uint16_t h, uint32_t seed)
 {
     std::mt19937 rng(seed);
-    MapSpec s;
+    MapPlan s;
     s.music = "town.mod";
     s.render = "12E3";
     s.wordA = 0x1234;
@@ -105,21 +105,21 @@ MapSpec sampleSpec(int layerCount, uint16_t w, uint16_t h, uint32_t seed)
     return s;
 }
 
-std::vector<uint8_t> buildMapFile(const MapSpec& spec, Offsets* offsets)
+std::vector<uint8_t> buildMapFile(const MapPlan& plan, Offsets* offsets)
 {
     Offsets o;
     std::vector<uint8_t> out = {0x4D, 0x41, 0x50, 0xF9, 0x35, 0x00};
     putU32(out, 0);  // the reader ignores the trailer offset
-    putField(out, spec.tileset, 60);
-    putField(out, spec.music, 60);
-    putField(out, spec.render, 20);
-    putU16(out, spec.wordA);
-    putU16(out, spec.wordB);
+    putField(out, plan.tileset, 60);
+    putField(out, plan.music, 60);
+    putField(out, plan.render, 20);
+    putU16(out, plan.wordA);
+    putU16(out, plan.wordB);
     out.insert(out.end(), 51, 0);
     o.layerCount = out.size();
-    out.push_back(static_cast<uint8_t>(spec.layers.size()));
+    out.push_back(static_cast<uint8_t>(plan.layers.size()));
     o.firstLayerRecord = out.size();
-    for (const Layer& l : spec.layers) {
+    for (const Layer& l : plan.layers) {
         const uint8_t r[12] = {static_cast<uint8_t>(l.multX), static_cast<uint8_t>(l.divX),
                                static_cast<uint8_t>(l.multY), static_cast<uint8_t>(l.divY),
                                static_cast<uint8_t>(l.width), static_cast<uint8_t>(l.width >> 8),
@@ -128,7 +128,7 @@ std::vector<uint8_t> buildMapFile(const MapSpec& spec, Offsets* offsets)
         put(out, r, sizeof r);
     }
     o.firstLayerBlock = out.size();
-    for (const Layer& l : spec.layers) {
+    for (const Layer& l : plan.layers) {
         std::vector<uint8_t> code;
         for (uint16_t v : l.cells) {
             putU16(code, 0xFF01);  // every cell a run of one
@@ -137,7 +137,7 @@ std::vector<uint8_t> buildMapFile(const MapSpec& spec, Offsets* offsets)
         putU32(out, static_cast<uint32_t>(code.size()));
         put(out, code.data(), code.size());
     }
-    for (const std::vector<uint8_t>* grid : {&spec.obstruction, &spec.zones}) {
+    for (const std::vector<uint8_t>* grid : {&plan.obstruction, &plan.zones}) {
         std::vector<uint8_t> code;
         for (uint8_t b : *grid) {
             if (b == 0xFF) {
@@ -150,29 +150,29 @@ std::vector<uint8_t> buildMapFile(const MapSpec& spec, Offsets* offsets)
         put(out, code.data(), code.size());
     }
     o.zoneCount = out.size();
-    putU32(out, static_cast<uint32_t>(spec.zoneRecords.size()));
-    for (const ZoneInfo& z : spec.zoneRecords)
+    putU32(out, static_cast<uint32_t>(plan.zoneRecords.size()));
+    for (const ZoneInfo& z : plan.zoneRecords)
         put(out, &z, sizeof z);
     o.chrCount = out.size();
-    out.push_back(static_cast<uint8_t>(spec.chrNames.size()));
-    for (const std::string& n : spec.chrNames)
+    out.push_back(static_cast<uint8_t>(plan.chrNames.size()));
+    for (const std::string& n : plan.chrNames)
         putField(out, n, 60);
     o.entityCount = out.size();
-    out.push_back(static_cast<uint8_t>(spec.entities.size()));
-    for (const EntityInfo& e : spec.entities)
+    out.push_back(static_cast<uint8_t>(plan.entities.size()));
+    for (const EntityInfo& e : plan.entities)
         put(out, &e, sizeof e);
     o.scriptCount = out.size();
-    out.push_back(static_cast<uint8_t>(spec.scripts.size()));
+    out.push_back(static_cast<uint8_t>(plan.scripts.size()));
     uint32_t total = 0;
-    for (const std::string& s : spec.scripts)
+    for (const std::string& s : plan.scripts)
         total += static_cast<uint32_t>(s.size() + 1);
     putU32(out, total);
     uint32_t at = 0;
-    for (const std::string& s : spec.scripts) {
+    for (const std::string& s : plan.scripts) {
         putU32(out, at);
         at += static_cast<uint32_t>(s.size() + 1);
     }
-    for (const std::string& s : spec.scripts)
+    for (const std::string& s : plan.scripts)
         put(out, s.c_str(), s.size() + 1);
     o.endWord = out.size();
     putU32(out, 0);

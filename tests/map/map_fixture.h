@@ -17,7 +17,7 @@ struct Layer {
     std::vector<uint16_t> cells;  // width * height
 };
 
-struct MapSpec {
+struct MapPlan {
     std::string tileset = "demo.tix";
     std::string music;
     std::string render = "1E";
@@ -32,7 +32,7 @@ struct MapSpec {
 };
 
 // A map of `layerCount` layers of w x h with every kind of content.
-MapSpec sampleSpec(int layerCount, uint16_t w, uint16_t h, uint32_t seed);
+MapPlan samplePlan(int layerCount, uint16_t w, uint16_t h, uint32_t seed);
 
 // Byte offsets of the file's parts, so tests can damage one of them.
 struct Offsets {
@@ -46,7 +46,7 @@ struct Offsets {
     size_t endWord = 0;
 };
 
-std::vector<uint8_t> buildMapFile(const MapSpec& spec, Offsets* offsets = nullptr);
+std::vector<uint8_t> buildMapFile(const MapPlan& plan, Offsets* offsets = nullptr);
 
 void putU32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
 

@@ -57,9 +57,9 @@ std::string leBytesSha(const std::vector<uint16_t>& cells)
 TEST(MapCommands, InfoSummarisesTheMap)
 {
     ScratchDir dir;
-    MapSpec spec = sampleSpec(2, 9, 4, 21);
-    spec.music = "caf\xE9.mod";  // 8-bit text comes out as valid UTF-8
-    writeBytes("in.map", buildMapFile(spec));
+    MapPlan plan = samplePlan(2, 9, 4, 21);
+    plan.music = "caf\xE9.mod";  // 8-bit text comes out as valid UTF-8
+    writeBytes("in.map", buildMapFile(plan));
 
     const ToolRun r = tool("map-info in.map");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -76,10 +76,10 @@ TEST(MapCommands, InfoSummarisesTheMap)
     EXPECT_EQ(info["layers"][1]["parallaxDivX"], -2);
     EXPECT_EQ(info["layers"][1]["transMode"], 1);
     EXPECT_EQ(info["layers"][1]["hline"], 10);
-    EXPECT_EQ(info["layers"][0]["sha256"], leBytesSha(spec.layers[0].cells));
-    EXPECT_EQ(info["layers"][1]["sha256"], leBytesSha(spec.layers[1].cells));
-    EXPECT_EQ(info["obstructionSha256"], sha256Hex(spec.obstruction.data(), spec.obstruction.size()));
-    EXPECT_EQ(info["zonesSha256"], sha256Hex(spec.zones.data(), spec.zones.size()));
+    EXPECT_EQ(info["layers"][0]["sha256"], leBytesSha(plan.layers[0].cells));
+    EXPECT_EQ(info["layers"][1]["sha256"], leBytesSha(plan.layers[1].cells));
+    EXPECT_EQ(info["obstructionSha256"], sha256Hex(plan.obstruction.data(), plan.obstruction.size()));
+    EXPECT_EQ(info["zonesSha256"], sha256Hex(plan.zones.data(), plan.zones.size()));
     EXPECT_EQ(info["usedZones"], 6);
     EXPECT_EQ(info["usedChrNames"], 3);
     EXPECT_EQ(info["entityCount"], 3);
@@ -89,7 +89,7 @@ TEST(MapCommands, InfoSummarisesTheMap)
 TEST(MapCommands, ResaveWritesWhatTheLibraryWrites)
 {
     ScratchDir dir;
-    writeBytes("in.map", buildMapFile(sampleSpec(4, 12, 7, 5)));
+    writeBytes("in.map", buildMapFile(samplePlan(4, 12, 7, 5)));
     const ToolRun r = tool("map-resave in.map out.map");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -108,11 +108,11 @@ TEST(MapCommands, FailuresNameTheFileAndLeaveOutUntouched)
     ScratchDir dir;
     writeBytes("out.map", {'k', 'e', 'e', 'p'});
     Offsets at;
-    std::vector<uint8_t> bad = buildMapFile(sampleSpec(1, 3, 3, 1), &at);
+    std::vector<uint8_t> bad = buildMapFile(samplePlan(1, 3, 3, 1), &at);
     bad[at.layerCount] = 7;
     writeBytes("bad.map", bad);
     writeBytes("notmap.map", {'n', 'o', 'p', 'e', '!', '!', 0});
-    writeBytes("good.map", buildMapFile(sampleSpec(1, 3, 3, 1)));
+    writeBytes("good.map", buildMapFile(samplePlan(1, 3, 3, 1)));
 
     expectFailure(tool("map-resave missing.map out.map"), "missing.map", "cannot be opened");
     expectFailure(tool("map-resave bad.map out.map"), "bad.map", "layer count is 7");
