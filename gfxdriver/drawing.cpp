@@ -21,12 +21,12 @@ struct Box {
     bool empty() const { return right <= left || bottom <= top; }
 };
 
-int32_t fit(int64_t v)
+inline int32_t fit(int64_t v)
 {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-Rect toRect(const Box& b)
+inline Rect toRect(const Box& b)
 {
     return {fit(b.left), fit(b.top), fit(b.right), fit(b.bottom)};
 }
@@ -144,7 +144,10 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
         return false;
     if (!source->surface || !target->surface)
         return true;
-    const Rect d = toRect(dst), sr = toRect(src);
+    // What is left lies inside the destination's clip, so it fits 32 bits;
+    // the source edges may not when the clip rectangles are odd.
+    const Rect d{int32_t(dst.left), int32_t(dst.top), int32_t(dst.right), int32_t(dst.bottom)};
+    const Rect sr = toRect(src);
     const uint32_t flags = DDBLT_WAIT | (transparent ? DDBLT_KEYSRCOVERRIDE : 0);
     // A lost surface makes the blit fail; the lost ones are rebuilt from
     // their kept pixels and the blit is made again, which draws what

@@ -6,27 +6,31 @@
 
 namespace blitdrv {
 
-uint32_t ImageTable::add(std::unique_ptr<CImage> image)
+uint32_t ImageTable::add()
 {
     uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
         free_.pop_back();
     } else {
-        if (slots_.size() >= kIndexMask)
+        if (made_ >= kIndexMask)
             return 0;  // table full: the caller gets none
-        slots_.emplace_back();
-        index = uint32_t(slots_.size());
+        if (made_ % kChunk == 0)
+            chunks_.push_back(std::make_unique<Slot[]>(kChunk));
+        index = ++made_;
     }
-    Slot& slot = slots_[index - 1];
-    slot.image = std::move(image);
-    return (slot.generation << kIndexBits) | index;
+    Slot& s = slot(index);
+    s.used = true;
+    s.image.clip = {};
+    return (s.generation << kIndexBits) | index;
 }
 
-void ImageTable::retire(Slot& slot, uint32_t index)
+void ImageTable::retire(uint32_t index)
 {
-    slot.image.reset();
-    slot.generation = slot.generation % kGenerations + 1;
+    Slot& s = slot(index);
+    s.image.release();
+    s.used = false;
+    s.generation = s.generation % kGenerations + 1;
     free_.push_back(index);
 }
 
@@ -34,16 +38,15 @@ bool ImageTable::remove(uint32_t handle)
 {
     if (!find(handle))
         return false;
-    const uint32_t index = handle & kIndexMask;
-    retire(slots_[index - 1], index);
+    retire(handle & kIndexMask);
     return true;
 }
 
 void ImageTable::clear()
 {
-    for (uint32_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].image)
-            retire(slots_[i], i + 1);
+    for (uint32_t i = 1; i <= made_; ++i)
+        if (slot(i).used)
+            retire(i);
 }
 
 DriverState::~DriverState()
@@ -61,11 +64,7 @@ DriverState::~DriverState()
         directDraw->release();
 }
 
-DriverState& driver()
-{
-    static DriverState state;
-    return state;
-}
+DriverState g_driver;
 
 void DDerr(display::Result code)
 {
@@ -124,12 +123,12 @@ void pollPixelFormat()
 
 uint32_t newImage(int32_t width, int32_t height)
 {
-    auto image = std::make_unique<CImage>();
-    image->create(width, height);
     DriverState& s = driver();
-    const uint32_t handle = s.images.add(std::move(image));
-    if (handle)
-        ++s.imageCount;
+    const uint32_t handle = s.images.add();
+    if (!handle)
+        return 0;
+    s.images.find(handle)->create(width, height);
+    ++s.imageCount;
     return handle;
 }
 

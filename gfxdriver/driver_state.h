@@ -13,16 +13,19 @@ namespace blitdrv {
 
 // Image handles: slot index + 1 in the low 20 bits, the slot's generation in
 // the upper 12. A freed slot changes generation, so old handles go stale.
+// Images live inside their slots, in chunks that never move, so the images
+// of a tileset lie together in memory.
 class ImageTable {
 public:
-    uint32_t add(std::unique_ptr<CImage> image);
-    CImage* find(uint32_t handle) const
+    // A fresh empty image in a free slot; 0 when the table is full.
+    uint32_t add();
+    CImage* find(uint32_t handle)
     {
         const uint32_t index = handle & kIndexMask;
-        if (index == 0 || index > slots_.size())
+        if (index == 0 || index > made_)
             return nullptr;
-        const Slot& slot = slots_[index - 1];
-        return slot.generation == (handle >> kIndexBits) ? slot.image.get() : nullptr;
+        Slot& s = slot(index);
+        return s.used && s.generation == (handle >> kIndexBits) ? &s.image : nullptr;
     }
     // Frees the image; false when the handle is none or stale.
     bool remove(uint32_t handle);
@@ -33,14 +36,18 @@ private:
     static constexpr uint32_t kIndexBits = 20;
     static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
     static constexpr uint32_t kGenerations = (1u << (32 - kIndexBits)) - 1;
+    static constexpr uint32_t kChunk = 256;
 
     struct Slot {
-        std::unique_ptr<CImage> image;
+        CImage image;
         uint32_t generation = 1;
+        bool used = false;
     };
-    void retire(Slot& slot, uint32_t index);
+    Slot& slot(uint32_t index) { return chunks_[(index - 1) / kChunk][(index - 1) % kChunk]; }
+    void retire(uint32_t index);
 
-    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<Slot[]>> chunks_;
+    uint32_t made_ = 0;
     std::vector<uint32_t> free_;
 };
 
@@ -74,7 +81,12 @@ struct DriverState {
     ImageTable images;
 };
 
-DriverState& driver();
+// The one state of the loaded library, built when it is loaded.
+extern DriverState g_driver;
+inline DriverState& driver()
+{
+    return g_driver;
+}
 
 // One log line for a display result code; nothing for DD_OK.
 void DDerr(display::Result code);

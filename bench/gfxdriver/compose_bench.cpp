@@ -107,12 +107,15 @@ void BM_MemcpySixPasses(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes) * kLayers);
 }
 
+// banded 0 runs every blit at once, for comparison with recorded bands.
 void BM_Compose(benchmark::State& state)
 {
     Scene scene(int(state.range(0)));
     const bool keyed = state.range(1) != 0;
+    display::testing::setDeferredComposition(state.range(2) != 0);
     for (auto _ : state)
         scene.compose(keyed);
+    display::testing::setDeferredComposition(true);
     state.counters["blits"] = double(kLayers * kColumns * kRows);
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * (state.range(0) / 8) * kLayers);
 }
@@ -160,7 +163,10 @@ void BM_UploadTenThousandTiles(benchmark::State& state)
 const std::vector<int64_t> kFormats = {32, 16};
 
 BENCHMARK(BM_MemcpySixPasses)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Compose)->ArgsProduct({kFormats, {0, 1}})->ArgNames({"bits", "keyed"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose)
+    ->ArgsProduct({kFormats, {0, 1}, {1, 0}})
+    ->ArgNames({"bits", "keyed", "banded"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOnePass)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadTenThousandTiles)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);

@@ -207,8 +207,34 @@ __attribute__((target("avx2"))) void copyBytesAvx2(const RowBlock& b, int32_t by
     }
 }
 
-__attribute__((target("avx2"))) void copy16Avx2(const RowBlock& b) { copyBytesAvx2(b, b.width * 2); }
-__attribute__((target("avx2"))) void copy32Avx2(const RowBlock& b) { copyBytesAvx2(b, b.width * 4); }
+__attribute__((target("avx2"))) void copy16Avx2(const RowBlock& b)
+{
+    if (b.width == 16) {
+        // A whole tile row is one register.
+        uint8_t* d = b.dst;
+        const uint8_t* s = b.src;
+        for (int32_t r = 0; r < b.rows; ++r, d += b.dstPitch, s += b.srcPitch)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        return;
+    }
+    copyBytesAvx2(b, b.width * 2);
+}
+
+__attribute__((target("avx2"))) void copy32Avx2(const RowBlock& b)
+{
+    if (b.width == 16) {
+        uint8_t* d = b.dst;
+        const uint8_t* s = b.src;
+        for (int32_t r = 0; r < b.rows; ++r, d += b.dstPitch, s += b.srcPitch) {
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), c);
+        }
+        return;
+    }
+    copyBytesAvx2(b, b.width * 4);
+}
 
 __attribute__((target("avx2"))) void key16Avx2(const RowBlock& b, uint16_t key)
 {

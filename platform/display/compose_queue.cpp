@@ -15,6 +15,13 @@ namespace {
 // with a set of source tiles.
 constexpr int32_t kBandBytes = 256 * 1024;
 
+constexpr uint32_t kSlotMask = 0xFFFFFF;
+
+constexpr uint32_t packSlot(uint32_t slot, OpKind kind)
+{
+    return slot | (uint32_t(kind) << 24);
+}
+
 }  // namespace
 
 int32_t bandShiftFor(int32_t pitch)
@@ -23,6 +30,15 @@ int32_t bandShiftFor(int32_t pitch)
     while (shift < 10 && (int64_t(2) << shift) * std::max(pitch, 1) <= kBandBytes)
         ++shift;
     return shift;
+}
+
+void ComposeQueue::OpList::grow()
+{
+    const uint32_t more = capacity ? capacity * 2 : 256;
+    std::unique_ptr<Op[]> bigger(new Op[more]);
+    std::copy(ops.get(), ops.get() + size, bigger.get());
+    ops = std::move(bigger);
+    capacity = more;
 }
 
 bool ComposeQueue::accepts(const SurfaceImpl& dest) const
@@ -44,63 +60,69 @@ void ComposeQueue::begin(SurfaceImpl& dest)
     lastBand_ = -1;
 }
 
+// Splits rows [top, bottom) of `op` over the bands they touch.
+void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch)
+{
+    const bool general = (op.slot >> 24) == uint32_t(OpKind::General);
+    int32_t b = top >> bandShift_;
+    firstBand_ = std::min(firstBand_, b);
+    for (;; ++b) {
+        const int32_t end = std::min(bottom, (b + 1) << bandShift_);
+        op.rows = uint16_t(end - top);
+        bands_[size_t(b)].push(op);
+        if (end == bottom)
+            break;
+        op.dst += uint32_t(op.rows) * uint32_t(view_.pitch);
+        op.src = general ? uint32_t(end) : op.src + uint32_t(op.rows) * uint32_t(srcPitch);
+        top = end;
+    }
+    lastBand_ = std::max(lastBand_, b);
+}
+
 void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request)
 {
     if (dest_ != &dest)
         begin(dest);
-    const int32_t top = request.visible.top;
-    const int32_t bottom = request.visible.bottom;
-    if (bottom <= top || request.visible.right <= request.visible.left)
+    const Rect& v = request.visible;
+    if (v.bottom <= v.top || v.right <= v.left)
         return;
-    if (source && request.kind != OpKind::Fill)
-        noteSource(*source);
-
-    // The reference kernels run every kind one pixel at a time.
-    const OpKind kind = reference_ ? OpKind::General : request.kind;
-    uint32_t generalIndex = 0;
-    if (kind == OpKind::General) {
-        generalIndex = uint32_t(general_.size());
-        general_.push_back(request);
-    }
-
     const int32_t bytes = view_.format.bytes;
-    const int32_t b0 = top >> bandShift_;
-    const int32_t b1 = (bottom - 1) >> bandShift_;
-    firstBand_ = std::min(firstBand_, b0);
-    lastBand_ = std::max(lastBand_, b1);
-    for (int32_t b = b0; b <= b1; ++b) {
-        const int32_t rs = std::max(top, b << bandShift_);
-        const int32_t re = std::min(bottom, (b + 1) << bandShift_);
-        Op op;
-        op.kind = kind;
-        op.rows = int16_t(re - rs);
-        op.width = int16_t(request.visible.width());
-        op.srcPitch = request.srcPitch;
-        op.dst = view_.pixels + int64_t(rs) * view_.pitch + int64_t(request.visible.left) * bytes;
-        op.src = nullptr;
-        switch (kind) {
-        case OpKind::General:
-            op.value = generalIndex;
-            op.srcPitch = rs;
-            break;
-        case OpKind::Fill:
-            op.value = request.fill;
-            break;
-        case OpKind::Copy:
-        case OpKind::Key:
-            op.value = request.key.low;
-            op.src = request.srcPixels +
-                     (int64_t(request.src.top) + (rs - request.dest.top)) * request.srcPitch +
-                     (int64_t(request.src.left) + (request.visible.left - request.dest.left)) * bytes;
-            break;
-        }
-        bands_[size_t(b)].push_back(op);
+    Op op;
+    op.width = uint16_t(v.width());
+    op.dst = uint32_t(int64_t(v.top) * view_.pitch + int64_t(v.left) * bytes);
+    op.src = 0;
+    OpKind kind = request.kind;
+    // The reference kernels run every kind one pixel at a time; the row
+    // kernels know only the key 0.
+    if (reference_ || (kind == OpKind::Key && request.key.low != 0))
+        kind = OpKind::General;
+    int32_t srcPitch = 0;
+    switch (kind) {
+    case OpKind::General:
+        if (source)
+            noteSource(*source);
+        op.slot = packSlot(uint32_t(general_.size()), kind);
+        op.src = uint32_t(v.top);
+        general_.push_back(request);
+        break;
+    case OpKind::Fill:
+        op.slot = packSlot(uint32_t(fills_.size()), kind);
+        fills_.push_back(request.fill);
+        break;
+    case OpKind::Copy:
+    case OpKind::Key:
+        op.slot = packSlot(noteSource(*source), kind);
+        srcPitch = request.srcPitch;
+        op.src = uint32_t((int64_t(request.src.top) + (v.top - request.dest.top)) * srcPitch +
+                          (int64_t(request.src.left) + (v.left - request.dest.left)) * bytes);
+        break;
     }
+    pushRows(op, v.top, v.bottom, srcPitch);
 }
 
 void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s, bool keyed, uint32_t key)
 {
-    if (reference_) {
+    if (reference_ || key != 0) {
         BlitRequest rq;
         rq.kind = keyed ? OpKind::Key : OpKind::Copy;
         rq.dest = rq.visible = d;
@@ -114,30 +136,15 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
         record(*dest_, &source, rq);
         return;
     }
-    noteSource(source);
-    const PixelView sv = source.view();
+    const uint32_t slot = noteSource(source);
     const int32_t bytes = view_.format.bytes;
+    const int32_t srcPitch = sources_[slot].pitch;
     Op op;
-    op.kind = keyed ? OpKind::Key : OpKind::Copy;
-    op.value = key;
-    op.width = int16_t(d.width());
-    op.srcPitch = sv.pitch;
-    op.dst = view_.pixels + int64_t(d.top) * view_.pitch + int64_t(d.left) * bytes;
-    op.src = sv.pixels + int64_t(s.top) * sv.pitch + int64_t(s.left) * bytes;
-    int32_t top = d.top;
-    int32_t b = top >> bandShift_;
-    firstBand_ = std::min(firstBand_, b);
-    for (;; ++b) {
-        const int32_t end = std::min(d.bottom, (b + 1) << bandShift_);
-        op.rows = int16_t(end - top);
-        bands_[size_t(b)].push_back(op);
-        if (end == d.bottom)
-            break;
-        op.dst += int64_t(op.rows) * view_.pitch;
-        op.src += int64_t(op.rows) * sv.pitch;
-        top = end;
-    }
-    lastBand_ = std::max(lastBand_, b);
+    op.slot = packSlot(slot, keyed ? OpKind::Key : OpKind::Copy);
+    op.width = uint16_t(d.width());
+    op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + uint32_t(d.left * bytes);
+    op.src = uint32_t(s.top) * uint32_t(srcPitch) + uint32_t(s.left * bytes);
+    pushRows(op, d.top, d.bottom, srcPitch);
 }
 
 void ComposeQueue::flush()
@@ -146,31 +153,41 @@ void ComposeQueue::flush()
         return;
     const KernelTable& k = kernelTable(state().kernels);
     const bool two = view_.format.bytes == 2;
+    uint8_t* const base = view_.pixels;
+    const Source* const sources = sources_.data();
     for (int32_t b = firstBand_; b <= lastBand_; ++b) {
-        std::vector<Op>& ops = bands_[size_t(b)];
-        for (const Op& op : ops) {
-            const RowBlock block{op.dst, view_.pitch, op.src, op.srcPitch, op.width, op.rows};
-            switch (op.kind) {
+        OpList& list = bands_[size_t(b)];
+        for (uint32_t i = 0; i < list.size; ++i) {
+            const Op& op = list.ops[i];
+            const uint32_t slot = op.slot & kSlotMask;
+            RowBlock block{base + op.dst, view_.pitch, nullptr, 0, op.width, op.rows};
+            switch (OpKind(op.slot >> 24)) {
             case OpKind::Copy:
+                block.src = sources[slot].pixels + op.src;
+                block.srcPitch = sources[slot].pitch;
                 two ? k.copy16(block) : k.copy32(block);
                 break;
             case OpKind::Key:
-                two ? k.key16(block, uint16_t(op.value)) : k.key32(block, op.value);
+                block.src = sources[slot].pixels + op.src;
+                block.srcPitch = sources[slot].pitch;
+                two ? k.key16(block, 0) : k.key32(block, 0);
                 break;
             case OpKind::Fill:
-                two ? k.fill16(block, uint16_t(op.value)) : k.fill32(block, op.value);
+                two ? k.fill16(block, uint16_t(fills_[slot])) : k.fill32(block, fills_[slot]);
                 break;
             case OpKind::General:
-                runGeneric(view_, general_[op.value], op.srcPitch, op.srcPitch + op.rows);
+                runGeneric(view_, general_[slot], int32_t(op.src), int32_t(op.src) + op.rows);
                 break;
             }
         }
-        ops.clear();
+        list.size = 0;
     }
-    for (SurfaceImpl* s : sources_)
+    for (SurfaceImpl* s : sourceSurfaces_)
         s->pendingReads = 0;
+    sourceSurfaces_.clear();
     sources_.clear();
     general_.clear();
+    fills_.clear();
     dest_ = nullptr;
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "platform/display/pixel_memory.h"
 #include "platform/display/surface_impl.h"
 #include "platform/winsys/surface.h"
 #include "platform/winsys/window.h"
@@ -56,9 +58,22 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
     state().surfaces.push_back(this);
 }
 
+void* SurfaceImpl::operator new(size_t size)
+{
+    void* memory = allocatePixels(size);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void SurfaceImpl::operator delete(void* memory, size_t size)
+{
+    freePixels(static_cast<uint8_t*>(memory), size);
+}
+
 SurfaceImpl::~SurfaceImpl()
 {
-    std::free(memory_);
+    freePixels(memory_, bytes());
     if (clipper_)
         clipper_->release();
     delete backBuffer_;
@@ -66,16 +81,20 @@ SurfaceImpl::~SurfaceImpl()
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+size_t SurfaceImpl::bytes() const
+{
+    return size_t(pitch_) * size_t(height_);
+}
+
 bool SurfaceImpl::allocate()
 {
     if (kind_ == Kind::PrimaryWindowed)
         return true;
-    std::free(memory_);
-    const size_t bytes = (size_t(pitch_) * size_t(height_) + 63) & ~size_t(63);
-    memory_ = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
+    freePixels(memory_, bytes());
+    memory_ = allocatePixels(bytes());
     if (!memory_)
         return false;
-    std::memset(memory_, 0, bytes);
+    std::memset(memory_, 0, bytes());
     if (kind_ == Kind::PrimaryFlip) {
         if (!backBuffer_)
             backBuffer_ = new SurfaceImpl(Kind::BackBuffer, format_, width_, height_, window_);
@@ -88,7 +107,7 @@ void SurfaceImpl::lose()
 {
     lost_ = true;
     locked_ = false;
-    std::free(memory_);
+    freePixels(memory_, bytes());
     memory_ = nullptr;
 }
 
@@ -148,7 +167,9 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
     // The bulk of a composed frame: one-to-one copies, keyed or not, from a
     // plain surface of the same format onto the destination being recorded.
     // Everything the general path would check is checked here in one go.
-    if (st.armedFailures == 0 && st.queue.dest() == this && src && src != this && dest && sourceRect &&
+    const bool recording = st.queue.dest() == this;
+    if (st.armedFailures == 0 && (recording || (!st.queue.dest() && !st.queue.accepts(*this))) && src &&
+        src != this && dest && sourceRect && st.kernels != KernelLevel::Scalar &&
         (flags & ~(DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE)) == 0 && !lost_ && !locked_ && !src->lost_ &&
         !src->locked_ && src->format_ == format_ && (!fx || fx->size == sizeof(BltFx))) {
         const Rect& d = *dest;
@@ -159,7 +180,19 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
         if (keyFits && d.width() == s.width() && d.height() == s.height() && d.left >= 0 && d.top >= 0 &&
             d.left < d.right && d.top < d.bottom && d.right <= width_ && d.bottom <= height_ && s.left >= 0 &&
             s.top >= 0 && s.right <= src->width_ && s.bottom <= src->height_) {
-            st.queue.recordCopy(*src, d, s, keyed, key);
+            if (recording) {
+                st.queue.recordCopy(*src, d, s, keyed, key);
+            } else {
+                const int32_t bytes = format_.bytes;
+                const RowBlock block{memory_ + int64_t(d.top) * pitch_ + int64_t(d.left) * bytes, pitch_,
+                                     src->memory_ + int64_t(s.top) * src->pitch_ + int64_t(s.left) * bytes,
+                                     src->pitch_, d.width(), d.height()};
+                const KernelTable& k = kernelTable(st.kernels);
+                if (bytes == 2)
+                    keyed ? k.key16(block, uint16_t(key)) : k.copy16(block);
+                else
+                    keyed ? k.key32(block, key) : k.copy32(block);
+            }
             return DD_OK;
         }
     }

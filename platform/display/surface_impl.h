@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/display/blit_kernels.h"
@@ -62,6 +63,10 @@ public:
 
     SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height, Hwnd window);
     ~SurfaceImpl();
+    // Surface records come from the pixel pool, so a tileset's records lie
+    // together like its pixels.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size);
 
     Result lock(const Rect* area, SurfaceDesc& out, uint32_t flags) override;
     Result unlock() override;
@@ -77,6 +82,7 @@ public:
     void release() override;
 
     bool allocate();  // false when the memory cannot be had
+    size_t bytes() const;
     void lose();
     PixelView view() const { return {memory_, pitch_, width_, height_, format_}; }
     Kind kind() const { return kind_; }
@@ -84,7 +90,8 @@ public:
     bool composable() const { return composable_; }
     bool lost() const { return lost_; }
 
-    // Count of recorded blits reading this surface; maintained by the queue.
+    // Non-zero while recorded blits read this surface (its slot + 1);
+    // maintained by the queue.
     int32_t pendingReads = 0;
 
 private:
@@ -139,30 +146,54 @@ public:
     SurfaceImpl* dest() const { return dest_; }
 
 private:
+    // 16 bytes, so a frame of 50,000 blits keeps its records small.
     struct Op {
-        uint8_t* dst;
-        const uint8_t* src;
-        int32_t srcPitch;  // first row, for general requests
-        int16_t width;
-        int16_t rows;
-        uint32_t value;    // key, fill, or index of a general request
-        OpKind kind;
+        uint32_t dst;   // byte offset in the destination
+        uint32_t src;   // byte offset in the source; first row for general requests
+        uint32_t slot;  // low 24 bits: source, fill or request index; high 8: kind
+        uint16_t width;
+        uint16_t rows;
+    };
+    struct OpList {
+        std::unique_ptr<Op[]> ops;
+        uint32_t size = 0;
+        uint32_t capacity = 0;
+        void push(const Op& op)
+        {
+            if (size == capacity)
+                grow();
+            ops[size++] = op;
+        }
+        void grow();
+    };
+    struct Source {
+        const uint8_t* pixels;
+        int32_t pitch;
     };
 
     void begin(SurfaceImpl& dest);
-    void noteSource(SurfaceImpl& source)
+    // The source's slot in this frame.
+    uint32_t noteSource(SurfaceImpl& source)
     {
-        if (source.pendingReads++ == 0)
-            sources_.push_back(&source);
+        if (source.pendingReads == 0) {
+            const PixelView v = source.view();
+            sources_.push_back({v.pixels, v.pitch});
+            sourceSurfaces_.push_back(&source);
+            source.pendingReads = int32_t(sources_.size());
+        }
+        return uint32_t(source.pendingReads - 1);
     }
+    void pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch);
 
     SurfaceImpl* dest_ = nullptr;
     PixelView view_;
     int32_t bandShift_ = 0;  // bands of 1 << bandShift_ rows
     bool reference_ = false;
-    std::vector<std::vector<Op>> bands_;
+    std::vector<OpList> bands_;
     std::vector<BlitRequest> general_;
-    std::vector<SurfaceImpl*> sources_;
+    std::vector<uint32_t> fills_;
+    std::vector<Source> sources_;
+    std::vector<SurfaceImpl*> sourceSurfaces_;
     int32_t firstBand_ = 0;
     int32_t lastBand_ = -1;
 };

@@ -1,0 +1,92 @@
+#include "platform/display/pixel_memory.h"
+
+#include <cstdlib>
+#include <sys/mman.h>
+#include <vector>
+
+namespace display::detail {
+namespace {
+
+constexpr size_t kLine = 64;
+constexpr size_t kSmallLimit = 4096;
+constexpr size_t kBlockBytes = 256 * 1024;
+constexpr size_t kHugeBytes = size_t(2) << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // plain allocations keep overruns visible
+#else
+constexpr bool kPooled = true;
+#endif
+
+struct SmallPool {
+    std::vector<uint8_t*> freeLists[kSmallLimit / kLine + 1];
+    uint8_t* next = nullptr;
+    size_t left = 0;
+
+    uint8_t* take(size_t bytes)
+    {
+        std::vector<uint8_t*>& list = freeLists[bytes / kLine];
+        if (!list.empty()) {
+            uint8_t* p = list.back();
+            list.pop_back();
+            return p;
+        }
+        if (left < bytes) {
+            // The rest of the old block is given up; blocks live as long
+            // as the program.
+            next = static_cast<uint8_t*>(std::aligned_alloc(kLine, kBlockBytes));
+            if (!next) {
+                left = 0;
+                return nullptr;
+            }
+            left = kBlockBytes;
+        }
+        uint8_t* p = next;
+        next += bytes;
+        left -= bytes;
+        return p;
+    }
+
+    void give(uint8_t* p, size_t bytes) { freeLists[bytes / kLine].push_back(p); }
+};
+
+SmallPool& pool()
+{
+    static SmallPool* p = new SmallPool();
+    return *p;
+}
+
+size_t rounded(size_t bytes, size_t to)
+{
+    return (bytes + to - 1) & ~(to - 1);
+}
+
+}  // namespace
+
+uint8_t* allocatePixels(size_t bytes)
+{
+    bytes = rounded(bytes ? bytes : 1, kLine);
+    if (kPooled && bytes <= kSmallLimit)
+        return pool().take(bytes);
+    if (bytes >= kHugeBytes) {
+        const size_t whole = rounded(bytes, kHugeBytes);
+        auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugeBytes, whole));
+        if (p)
+            madvise(p, whole, MADV_HUGEPAGE);
+        return p;
+    }
+    return static_cast<uint8_t*>(std::aligned_alloc(kLine, bytes));
+}
+
+void freePixels(uint8_t* memory, size_t bytes)
+{
+    if (!memory)
+        return;
+    bytes = rounded(bytes ? bytes : 1, kLine);
+    if (kPooled && bytes <= kSmallLimit)
+        pool().give(memory, bytes);
+    else
+        std::free(memory);
+}
+
+}  // namespace display::detail

@@ -1,0 +1,16 @@
+// Memory for surface pixels. Small surfaces (tiles) are cut from shared
+// blocks so that a tileset's pixels lie close together: a frame drawn from
+// a few hundred tiles then touches few pages and cache sets. Frame-sized
+// surfaces sit on large pages where the system offers them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace display::detail {
+
+// 64-byte aligned; nullptr when the memory cannot be had.
+uint8_t* allocatePixels(size_t bytes);
+void freePixels(uint8_t* memory, size_t bytes);
+
+}  // namespace display::detail
