@@ -1,0 +1,187 @@
+// The driver binding, CGfxImage, CGrowArray and CTileImageCache against the
+// recording stand-in driver.
+#include "editor/render/gfx_api.h"
+#include "editor/render/gfx_image.h"
+#include "editor/render/grow_array.h"
+#include "editor/render/tile_image_cache.h"
+#include "editor/tileset/tileset.h"
+#include "tests/editor/recording_driver.h"
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using editor_test::RecordingDriver;
+using editor_test::testDriverPath;
+using testing_support::ScratchDir;
+
+namespace {
+
+TEST(DriverBinding, BindsEveryExportAndShutsDownOnceOnUnload)
+{
+    ScratchDir scratch;
+    RecordingDriver driver;
+    ASSERT_TRUE(loadGfxDriver(driver.path().c_str()));
+    EXPECT_TRUE(gfxDriverLoaded());
+    EXPECT_EQ(gfx.gfxGetVersion(), 1);
+    EXPECT_TRUE(gfx.gfxInit(nullptr, 600, 450, 16, false));
+    EXPECT_FALSE(gfx.gfxPaletteMorph(1, 2, 3));
+    EXPECT_EQ(driver.count("gfxPaletteMorph"), 1);
+
+    unloadGfxDriver();
+    unloadGfxDriver();
+    EXPECT_FALSE(gfxDriverLoaded());
+    EXPECT_EQ(driver.count("gfxShutdown"), 1);
+    // The table is inert again: nothing reaches the driver.
+    const size_t before = driver.calls().size();
+    EXPECT_EQ(gfx.gfxCreateImage(4, 4), 0u);
+    EXPECT_EQ(driver.calls().size(), before);
+}
+
+class IncompleteDriver : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IncompleteDriver, IsRefusedAndUnloaded)
+{
+    ScratchDir scratch;
+    EXPECT_FALSE(loadGfxDriver(testDriverPath(GetParam()).c_str()));
+    EXPECT_FALSE(gfxDriverLoaded());
+    EXPECT_EQ(testing_support::readText("driver_unloaded.txt"), std::string(GetParam()) + "\n");
+    EXPECT_EQ(gfx.gfxGetVersion(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOneName, IncompleteDriver,
+                         ::testing::Values("no_gfxGetVersion", "no_gfxRect", "no_gfxPaletteMorph"));
+
+TEST(DriverBinding, RefusesAPathThatNamesNoFile)
+{
+    ScratchDir scratch;
+    EXPECT_FALSE(loadGfxDriver("SYS\\NOSUCH.DLL"));
+    EXPECT_FALSE(gfxDriverLoaded());
+}
+
+TEST(GrowArray, GrowsInWholeChunksAndFreesAtZero)
+{
+    CGrowArray array;
+    EXPECT_EQ(array.growBy(), 256);
+    for (uint32_t i = 0; i < 300; ++i)
+        *array.append() = i * 3;
+    EXPECT_EQ(array.size(), 300);
+    EXPECT_EQ(array.capacityChunks(), 2);
+    EXPECT_EQ(array[0], 0u);
+    EXPECT_EQ(array[255], 765u);
+    EXPECT_EQ(array[299], 897u);   // kept across the move to two chunks
+
+    ASSERT_TRUE(array.resize(513));
+    EXPECT_EQ(array.capacityChunks(), 3);
+    EXPECT_EQ(array[299], 897u);
+    EXPECT_EQ(array[512], 0u);
+    ASSERT_TRUE(array.resize(0));
+    EXPECT_EQ(array.capacityChunks(), 0);
+    EXPECT_EQ(array.data(), nullptr);
+}
+
+class DriverImages : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(loadGfxDriver(driver.path().c_str())); }
+    void TearDown() override { unloadGfxDriver(); }
+
+    ScratchDir scratch;
+    RecordingDriver driver;
+};
+
+TEST_F(DriverImages, ImageFromIndicesIsOpaqueAndShadeIsHalfBlack)
+{
+    uint8_t palette[768] = {};
+    palette[0] = 10;   // entry 0: (10, 20, 30)
+    palette[1] = 20;
+    palette[2] = 30;
+    palette[3] = 63;   // entry 1: (63, 63, 63)
+    palette[4] = 63;
+    palette[5] = 63;
+    const uint8_t indices[2] = {0, 1};
+    {
+        CGfxImage image;
+        image.setPixels(indices, palette, 2, 1);
+        EXPECT_EQ(driver.callsStartingWith("gfxCopyPixelData").back(), "gfxCopyPixelData 1 2 1 FF785028 FFFCFCFC");
+
+        image.makeShade(16, 16);   // replaces the image
+        EXPECT_EQ(driver.callsStartingWith("gfxFreeImage").back(), "gfxFreeImage 1");
+        const std::string shade = driver.callsStartingWith("gfxCopyPixelData").back();
+        EXPECT_EQ(shade.rfind("gfxCopyPixelData 2 16 16 80000000 80000000", 0), 0u);
+        EXPECT_EQ(shade.find_first_not_of("80 ", std::string("gfxCopyPixelData 2 16 16").size()),
+                  std::string::npos);
+
+        image.fill(0x123456);
+        EXPECT_EQ(driver.callsStartingWith("gfxRect").back(), "gfxRect 2 0 0 16 16 1193046 1");
+        image.blit(5, -3);
+        EXPECT_EQ(driver.callsStartingWith("gfxBlitImage").back(), "gfxBlitImage 2 5 -3 1");
+    }
+    // Destruction frees; a freed or empty image neither frees nor draws again.
+    EXPECT_EQ(driver.count("gfxFreeImage"), 2);
+    CGfxImage empty;
+    empty.blit(0, 0);
+    empty.free();
+    EXPECT_EQ(driver.count("gfxBlitImage"), 1);
+    EXPECT_EQ(driver.count("gfxFreeImage"), 2);
+}
+
+TEST_F(DriverImages, CacheHoldsOneImagePerTileWithIndexZeroSeeThrough)
+{
+    uint8_t palette[768] = {};
+    palette[0] = 63;   // entry 0 would be white, but it is see-through in tiles
+    palette[1] = 63;
+    palette[2] = 63;
+    palette[6] = 1;    // entry 2: (1, 2, 3)
+    palette[7] = 2;
+    palette[8] = 3;
+    std::vector<uint8_t> indices(300, 2);
+    indices[0] = 0;
+    CTileImageCache cache;
+    cache.build(indices.data(), palette, 1, 1, 300);
+    EXPECT_EQ(cache.tileCount(), 300);
+    EXPECT_EQ(cache.images().size(), 300);
+    EXPECT_EQ(cache.images().capacity(), 512);
+    EXPECT_EQ(driver.count("gfxCreateImage"), 300);
+    const auto copies = driver.callsStartingWith("gfxCopyPixelData");
+    ASSERT_EQ(copies.size(), 300u);
+    EXPECT_EQ(copies[0], "gfxCopyPixelData 1 1 1 00FCFCFC");
+    EXPECT_EQ(copies[1], "gfxCopyPixelData 2 1 1 FF0C0804");
+
+    cache.blitTile(7, 8, 299);
+    cache.blitTile(7, 8, 300);
+    cache.blitTile(7, 8, -1);
+    EXPECT_EQ(driver.callsStartingWith("gfxBlitImage"), std::vector<std::string>{"gfxBlitImage 300 7 8 1"});
+
+    // A build without tiles or data keeps the images; a real one frees them first.
+    cache.build(indices.data(), palette, 1, 1, 0);
+    cache.build(nullptr, nullptr, 1, 1, 5);
+    cache.build(indices.data(), palette, 0, 1, 5);
+    EXPECT_EQ(cache.tileCount(), 300);
+    EXPECT_EQ(driver.count("gfxFreeImage"), 0);
+    cache.build(indices.data(), palette, 1, 1, 2);
+    EXPECT_EQ(driver.count("gfxFreeImage"), 300);
+    EXPECT_EQ(cache.images().capacity(), 256);
+
+    cache.freeAll();
+    EXPECT_EQ(driver.count("gfxFreeImage"), 302);
+    EXPECT_EQ(cache.tileWidth(), 0);
+    cache.blitTile(0, 0, 0);
+    EXPECT_EQ(driver.count("gfxBlitImage"), 1);
+}
+
+TEST_F(DriverImages, CacheFromTrueColourTilesetUploadsThePixelsAsTheyAre)
+{
+    CTileset tileset;
+    ASSERT_TRUE(tileset.resetTiles(4, 2, 1, 2));
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0};
+    std::copy(bytes, bytes + 16, tileset.pixels());
+    CTileImageCache cache;
+    EXPECT_TRUE(cache.buildFromTileset(tileset));
+    const auto copies = driver.callsStartingWith("gfxCopyPixelData");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0], "gfxCopyPixelData 1 2 1 04030201 08070605");
+    EXPECT_EQ(copies[1], "gfxCopyPixelData 2 2 1 0C0B0A09 00000000");
+}
+
+}  // namespace
