@@ -37,6 +37,7 @@ void CEditor::onCommand(uint32_t command)
     case CMD_LAYER_PROPERTIES:
     case CMD_OBSTRUCTION_THINGIE:
     case CMD_OPTIONS:
+        runDialogCommand(command);
         break;
     // Entity properties, add layer and the zoom commands have no action:
     // the view always shows one screen pixel per tile pixel.

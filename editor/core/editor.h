@@ -65,6 +65,11 @@ public:
 
     // The mouse tools: the pointer in client coordinates and the MK_* flags.
     void onMouse(int32_t x, int32_t y, uint32_t keyFlags);
+    void updateStatusLine(int32_t column, int32_t row);
+    // Status bar parts 0-2; other part numbers are ignored.
+    void setStatusText(int32_t part, const char* text);
+    // The commands that open a property dialog.
+    void runDialogCommand(uint32_t command);
     // Posts the main window a paint request.
     void repaint();
     void renderView();
@@ -103,6 +108,14 @@ public:
     int32_t dragEndY = 0;
 
 private:
+    // The tools of onMouse for a button held, and the steps when it is not.
+    void leftTool(int32_t column, int32_t row, uint32_t keyFlags);
+    void rightTool(int32_t column, int32_t row, uint32_t keyFlags);
+    void leftRelease();
+    void rightRelease();
+    void entityTool(int32_t column, int32_t row);
+    void startDrag(int32_t column, int32_t row, int32_t state);
+
     // The New Map dialog; false when it was cancelled.
     bool promptNewMap(NewMapValues& values);
     // Writes the map, then the tileset under the map's tileset name; tells

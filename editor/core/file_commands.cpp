@@ -77,13 +77,6 @@ void CEditor::fatalError(const char* text)
     postQuitMessage(0);
 }
 
-bool CEditor::promptNewMap(NewMapValues&)
-{
-    // The New Map dialog is not part of the editor yet; until it is, New
-    // behaves as if it had been cancelled.
-    return false;
-}
-
 void CEditor::newMap()
 {
     NewMapValues values;

@@ -1,10 +1,12 @@
 #include "editor/resources/resources.h"
 
+#include "editor/resources/dialog_templates.h"
 #include "editor/resources/resource_tables.h"
 
 bool registerEditorResources()
 {
     const bool menus = registerMenuResources();
     const bool images = registerImageResources();
-    return menus && images;
+    const bool dialogs = registerDialogTemplates();
+    return menus && images && dialogs;
 }
