@@ -134,6 +134,11 @@ void EditorFixture::rightClickCell(int32_t k, int32_t r, uint32_t command)
 
 uint32_t EditorFixture::pixelAt(Hwnd window, int32_t x, int32_t y)
 {
+    return shownPixel(window, x, y);
+}
+
+uint32_t shownPixel(Hwnd window, int32_t x, int32_t y)
+{
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
     if (!automation::grabClient(window, pixels, w, h) || x < 0 || y < 0 || x >= w || y >= h)

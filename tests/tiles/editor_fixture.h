@@ -59,6 +59,9 @@ protected:
     std::unique_ptr<CEditor> editor;
 };
 
+// A pixel of a window's client area as shown (0xRRGGBB); 0xDEADBEEF outside.
+uint32_t shownPixel(winsys::Hwnd window, int32_t x, int32_t y);
+
 // Inside the tile editor: mouse input at a client point with the button
 // flags held afterwards (MK_*), then the queue is run.
 void mouse(winsys::Hwnd dialog, int32_t x, int32_t y, bool press, bool left, uint32_t keyState);
