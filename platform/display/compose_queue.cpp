@@ -151,7 +151,7 @@ void ComposeQueue::flush()
 {
     if (!dest_)
         return;
-    const KernelTable& k = kernelTable(state().kernels);
+    const KernelTable& k = *state().table;
     const bool two = view_.format.bytes == 2;
     uint8_t* const base = view_.pixels;
     const Source* const sources = sources_.data();

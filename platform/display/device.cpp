@@ -196,16 +196,14 @@ void identityRamp(GammaRamp& ramp)
         ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<uint16_t>(i * 257);
 }
 
-State& state()
+State::State()
 {
-    static State* s = [] {
-        auto* made = new State();
-        made->kernels = bestKernelLevel();
-        identityRamp(made->deviceRamp);
-        return made;
-    }();
-    return *s;
+    kernels = bestKernelLevel();
+    table = &kernelTable(kernels);
+    identityRamp(deviceRamp);
 }
+
+State g_state;
 
 Result injected(Call call)
 {

@@ -187,7 +187,7 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
                 const RowBlock block{memory_ + int64_t(d.top) * pitch_ + int64_t(d.left) * bytes, pitch_,
                                      src->memory_ + int64_t(s.top) * src->pitch_ + int64_t(s.left) * bytes,
                                      src->pitch_, d.width(), d.height()};
-                const KernelTable& k = kernelTable(st.kernels);
+                const KernelTable& k = *st.table;
                 if (bytes == 2)
                     keyed ? k.key16(block, uint16_t(key)) : k.copy16(block);
                 else

@@ -213,13 +213,20 @@ struct State {
     bool gammaAvailable = true;
     bool gammaRecorded = false;
     GammaRamp deviceRamp;
+    State();
     KernelLevel kernels = KernelLevel::Scalar;
+    const KernelTable* table = nullptr;  // the kernels of `kernels`
     bool deferred = true;
     int32_t armedFailures = 0;
     ComposeQueue queue;
 };
 
-State& state();
+// Built when the library is loaded; nothing in the layer runs earlier.
+extern State g_state;
+inline State& state()
+{
+    return g_state;
+}
 // DD_OK, or the code a test asked this call to fail with.
 Result injected(testing::Call call);
 // Identity ramp, i times 257.

@@ -65,6 +65,7 @@ void setKernels(Kernels kernels)
     if (int(wanted) > int(best))
         wanted = best;
     state().kernels = wanted;
+    state().table = &detail::kernelTable(wanted);
 }
 
 Kernels activeKernels()

@@ -358,6 +358,30 @@ TEST_P(DriverTest, FullScreenInitFlipsTheComposedFrameIntoTheWindow)
     EXPECT_EQ(logLines().back(), "restoring gfx mode...");
 }
 
+TEST_P(DriverTest, FullScreenAtDepthsTheDisplayLacksFailsCleanly)
+{
+    // 8- and 24-bit modes are not offered.
+    EXPECT_FALSE(api.gfxInit(window, 320, 200, 24, true));
+    EXPECT_EQ(logLines(), (Lines{"Directdrawcreate", "setcooperativelevel", "setdisplaymode", "DDerr: UNSUPPORTED"}));
+    EXPECT_EQ(display::testing::liveSurfaces(), 0);
+    EXPECT_EQ(display::testing::liveObjects(), 0);
+}
+
+TEST_P(DriverTest, FailedSwitchToFullScreenShutsTheDisplayDown)
+{
+    init();
+    const GfxImage tile = api.gfxCreateImage(4, 4);
+    display::testing::failCall(Call::SetDisplayMode, display::DDERR_GENERIC);
+    EXPECT_FALSE(api.gfxSwitchToFullScreen());
+    const Lines lines = logLines();
+    EXPECT_EQ(Lines(lines.begin() + long(kWindowedInit.size()), lines.end()),
+              (Lines{"DDerr: GENERIC", "gfxShutdown...", "gfxShutdown:: 1 image unaccounted for!!!"}));
+    EXPECT_EQ(display::testing::liveSurfaces(), 0);
+    EXPECT_EQ(api.gfxGetScreenImage(), 0u);
+    EXPECT_FALSE(api.gfxShowPage());
+    EXPECT_FALSE(api.gfxBlitImage(tile, 0, 0, false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, DriverTest, ::testing::Values(32, 16));
 
 }  // namespace
