@@ -86,6 +86,7 @@ void CEditor::shutdown()
 {
     tileImages.freeAll();
     overlayImage.free();
+    tileSelector.hide();
     unloadGfxDriver();
     if (hwndMain) {
         // Messages that destroying the window sends need no editor any more.

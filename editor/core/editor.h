@@ -6,6 +6,7 @@
 #include "editor/map/map.h"
 #include "editor/render/gfx_image.h"
 #include "editor/render/tile_image_cache.h"
+#include "editor/tileset/tile_selector.h"
 #include "editor/tileset/tileset.h"
 #include "platform/winsys/types.h"
 
@@ -80,7 +81,7 @@ public:
     winsys::Haccel accelerators = nullptr;
     winsys::Hinstance instance = nullptr;
     bool saveV2Tiles = false;
-    // The tile selector joins here, before the map, when it is built.
+    CTileSelector tileSelector;
     CMap map;
     CTileset tileset;
     CLayerClipboard clipboard;

@@ -91,6 +91,7 @@ void CEditor::applyNewMap(const NewMapValues& values)
     map.resize(values.mapWidth, values.mapHeight);
     tileset.makeNew(values.tileWidth, values.tileHeight);
     tileImages.buildFromTileset(tileset);
+    tileSelector.tilesetReplaced();
     overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
     setEditMode(0);
     setScroll(0, 0);
@@ -135,6 +136,7 @@ bool CEditor::openMap()
         return false;
     }
     tileImages.buildFromTileset(tileset);
+    tileSelector.tilesetReplaced();
     overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
     std::strncpy(fileName, name, sizeof fileName - 1);
     fileName[sizeof fileName - 1] = '\0';
