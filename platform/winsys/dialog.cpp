@@ -131,6 +131,9 @@ Window* createFromTemplate(Hinstance instance, const char* templateName, Window*
     QFont font(QString::fromLatin1(t->fontName ? t->fontName : ""));
     font.setPointSize(t->fontSize > 0 ? t->fontSize : 8);
     w->frame->setFont(font);
+    // Tab moves between the controls; a click still gives the dialog's own
+    // client area the keys.
+    w->client->setFocusPolicy(Qt::ClickFocus);
 
     // The template gives the client size; the frame holds a menu bar and
     // scroll bar besides.

@@ -5,6 +5,7 @@
 
 #include "platform/winsys/internal.h"
 #include "platform/winsys/message_box.h"
+#include "platform/winsys/messages.h"
 
 #include <QFileDialog>
 
@@ -30,7 +31,10 @@ bool askPerson(const FileDialogParams& p, bool save, std::string& chosen)
         dialog.selectFile(fromSystem(p.fileName));
     OwnerDisabler disabler(live(p.owner));
     bool finished = false;
-    QObject::connect(&dialog, &QDialog::finished, &dialog, [&finished]() { finished = true; });
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&finished]() {
+        finished = true;
+        postMessage(nullptr, WM_NULL, 0, 0);   // wakes the loop, which waits for messages
+    });
     dialog.show();
     if (!runModalLoop([&]() { return finished || !dialog.isVisible(); }))
         return false;

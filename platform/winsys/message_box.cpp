@@ -48,7 +48,10 @@ int32_t showBox(Window* owner, const char* text, const char* caption, uint32_t f
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     OwnerDisabler disabler(owner);
     bool finished = false;
-    QObject::connect(&box, &QMessageBox::finished, &box, [&finished]() { finished = true; });
+    QObject::connect(&box, &QMessageBox::finished, &box, [&finished]() {
+        finished = true;
+        postMessage(nullptr, WM_NULL, 0, 0);   // wakes the loop, which waits for messages
+    });
     box.show();
     if (!runModalLoop([&]() { return finished || !box.isVisible(); }))
         return 0;

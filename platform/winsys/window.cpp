@@ -185,6 +185,8 @@ Hwnd createWindow(const char* className, const char* title, uint32_t style, int3
             attachScrollBar(w, new QScrollBar(Qt::Horizontal, frame), SB_HORZ);
         frame->resize(std::max(1, width == CW_USEDEFAULT ? kDefaultWidth : width),
                       std::max(1, height == CW_USEDEFAULT ? kDefaultHeight : height));
+        if (!(style & WS_THICKFRAME))
+            frame->setFixedSize(frame->size());
         if (x != CW_USEDEFAULT && y != CW_USEDEFAULT)
             frame->move(x, y);
         layoutFrame(w);

@@ -98,6 +98,9 @@ def main():
             subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
             time.sleep(0.15)
 
+        # Activated under the window manager, the demo gives itself an exact
+        # client size the way the graphics driver does.
+        demo.expect(r"SIZE 0 300 200", timeout=20)
         ready = demo.expect(r"READY (-?\d+) (-?\d+) (-?\d+) (-?\d+)", timeout=20)
         cx, cy, mx, my = (int(v) for v in ready.groups())
         time.sleep(0.5)

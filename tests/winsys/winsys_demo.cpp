@@ -30,7 +30,10 @@ const AccelEntry kAccelerators[] = {
     {ACC_CONTROL, 'O', 40002},
 };
 
+bool activated = false;
 bool announced = false;
+constexpr int32_t kFitWidth = 300;
+constexpr int32_t kFitHeight = 200;
 
 void print(const char* format, auto... values)
 {
@@ -39,21 +42,46 @@ void print(const char* format, auto... values)
     std::fflush(stdout);
 }
 
+// What the graphics driver does to give a window an exact client size.
+void fitClient(Hwnd window, int32_t width, int32_t height)
+{
+    Rect client, outer;
+    getClientRect(window, client);
+    getWindowRect(window, outer);
+    moveWindow(window, outer.left, outer.top, outer.width() + width - client.width(),
+               outer.height() + height - client.height(), true);
+}
+
+// Once the window is active and has its fitted size, says where things are.
+void announce(Hwnd window)
+{
+    Rect client;
+    getClientRect(window, client);
+    if (announced || !activated || client.width() != kFitWidth || client.height() != kFitHeight)
+        return;
+    announced = true;
+    Point origin{0, 0};
+    clientToScreen(window, origin);
+    Rect title;
+    automation::menuBarItemRect(window, 0, title);
+    print("READY %d %d %d %d", origin.x, origin.y, (title.left + title.right) / 2, (title.top + title.bottom) / 2);
+}
+
 LResult demoProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
 {
     const int x = static_cast<int16_t>(loWord(lParam));
     const int y = static_cast<int16_t>(hiWord(lParam));
     switch (message) {
     case WM_ACTIVATE:
-        if (loWord(wParam) != WA_INACTIVE && !announced) {
-            announced = true;
-            Point origin{0, 0};
-            clientToScreen(window, origin);
-            Rect title;
-            automation::menuBarItemRect(window, 0, title);
-            print("READY %d %d %d %d", origin.x, origin.y, (title.left + title.right) / 2,
-                  (title.top + title.bottom) / 2);
+        if (loWord(wParam) != WA_INACTIVE && !activated) {
+            activated = true;
+            fitClient(window, kFitWidth, kFitHeight);
+            announce(window);
         }
+        return 0;
+    case WM_SIZE:
+        print("SIZE %u %u %u", static_cast<unsigned>(wParam), loWord(lParam), hiWord(lParam));
+        announce(window);
         return 0;
     case WM_LBUTTONDOWN: print("LBUTTONDOWN %d %d %#x", x, y, static_cast<unsigned>(wParam)); return 0;
     case WM_LBUTTONUP: print("LBUTTONUP %d %d %#x", x, y, static_cast<unsigned>(wParam)); return 0;

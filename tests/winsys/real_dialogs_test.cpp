@@ -1,0 +1,121 @@
+// Message boxes and file dialogs shown for real (no scripted answer), answered
+// through Qt the way a person would click them.
+#include "platform/winsys/file_dialog.h"
+#include "platform/winsys/message_box.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/winsys/recorder.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace winsys;
+using namespace winsys_test;
+
+namespace {
+
+template <class T>
+T* shownTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// Calls `answer` with the Qt dialog of type T as soon as it is shown; after
+// two seconds without one the test fails instead of hanging.
+template <class T, class Answer>
+void answerWhenShown(Answer answer, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [answer, triesLeft]() {
+        if (T* dialog = shownTopLevel<T>()) {
+            answer(dialog);
+            return;
+        }
+        if (triesLeft > 0) {
+            answerWhenShown<T>(answer, triesLeft - 1);
+            return;
+        }
+        ADD_FAILURE() << "the dialog was never shown";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+    });
+}
+
+class RealDialogsTest : public WinsysTest {
+protected:
+    void SetUp() override
+    {
+        WinsysTest::SetUp();
+        automation::setHeadless(false);
+    }
+};
+
+TEST_F(RealDialogsTest, MessageBoxKeepsTheQueueRunningAndDisablesOnlyItsOwner)
+{
+    Hwnd owner = makeTopLevel();
+    Hwnd other = makeTopLevel();
+    showWindow(owner, SW_SHOW);
+    showWindow(other, SW_SHOW);
+    automation::pumpMessages();
+    clearReceived();
+    postMessage(other, WM_USER + 5, 0, 0);
+    bool ownerDisabled = false, otherEnabled = false, answered = false;
+    QString shownText;
+    answerWhenShown<QMessageBox>([&](QMessageBox* box) {
+        shownText = box->text();
+        ownerDisabled = !isWindowEnabled(owner);
+        otherEnabled = isWindowEnabled(other);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::No)->click();
+        answered = true;
+    });
+    EXPECT_EQ(messageBox(owner, "Careful!\r\nAnything outside will be GONE.", "Careful!",
+                         MB_YESNO | MB_DEFBUTTON2),
+              static_cast<int32_t>(IDNO));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(shownText, QString("Careful!\nAnything outside will be GONE."));
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(otherEnabled);
+    EXPECT_TRUE(isWindowEnabled(owner));
+    EXPECT_EQ(receivedOf(WM_USER + 5).size(), 1u);   // dispatched while the box was open
+    ASSERT_EQ(automation::messageBoxes().size(), 1u);
+    EXPECT_EQ(automation::messageBoxes()[0].answer, static_cast<int32_t>(IDNO));
+}
+
+TEST_F(RealDialogsTest, FileDialogChoiceEntersItsFolder)
+{
+    testing_support::ScratchDir scratch;
+    std::filesystem::create_directories("Maps");
+    testing_support::writeText("Maps/town.map", "x");
+    char name[256] = "";
+    FileDialogParams p;
+    p.filterName = "V2.x Map files";
+    p.filterPattern = "*.map";
+    p.title = "Load Map";
+    p.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    p.fileName = name;
+    p.fileNameCapacity = sizeof name;
+    QString title;
+    answerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        dialog->selectFile(QString::fromStdString(scratch.path() + "/Maps/town.map"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(getOpenFileName(p));
+    EXPECT_EQ(title, QString("Load Map"));
+    EXPECT_STREQ(name, "town.map");
+    EXPECT_EQ(std::filesystem::current_path().string(), scratch.path() + "/Maps");
+
+    answerWhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(getOpenFileName(p));
+    EXPECT_EQ(std::filesystem::current_path().string(), scratch.path() + "/Maps");
+}
+
+}  // namespace
