@@ -53,6 +53,5 @@ Window* adoptControl(Window* parent, const char* className, uint32_t style, int3
 bool performClick(Window* w);
 // Images of a bitmap resource cut into a strip of `count` images.
 std::vector<QPixmap> cutStrip(const BitmapResource& bitmap, int32_t count, int32_t width, int32_t height);
-QImage bitmapImage(const BitmapResource& bitmap);
 
 }  // namespace winsys

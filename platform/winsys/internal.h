@@ -133,6 +133,10 @@ QRect clientRectOnScreen(Window* w);
 void attachScrollBar(Window* w, QScrollBar* bar, int32_t which);
 void applyScrollState(QScrollBar* bar, const ScrollState& s);
 
+// Resources (resources.cpp).
+const BitmapResource* findIcon(int32_t id);
+QImage bitmapImage(const BitmapResource& bitmap);
+
 // Key mapping (keymap.cpp).
 uint16_t virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
 uint32_t keyStateFrom(Qt::KeyboardModifiers modifiers);

@@ -14,7 +14,12 @@ constexpr int32_t kPadding = 4;
 
 class StatusWidget : public QWidget {
 public:
-    explicit StatusWidget(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+    explicit StatusWidget(QWidget* parent) : QWidget(parent)
+    {
+        setAutoFillBackground(true);
+        // Clicks on the bar belong to it, not to the window beneath.
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override

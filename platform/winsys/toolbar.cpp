@@ -57,6 +57,8 @@ Hwnd createToolbar(Hwnd parent, uint32_t style, int32_t id, int32_t imageCount,
         return nullptr;
     auto* bar = new QWidget(p->client);
     bar->setAutoFillBackground(true);
+    // Clicks between the buttons belong to the bar, not to the window beneath.
+    bar->setAttribute(Qt::WA_NoMousePropagation);
     Window* w = adoptControl(p, TOOLBAR_CLASS, style, id, instance, ControlType::TOOLBAR, bar);
     ControlState& state = *w->control;
     if (const BitmapResource* bitmap = findBitmap(bitmapId))

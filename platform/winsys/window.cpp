@@ -4,6 +4,8 @@
 #include "platform/winsys/menu.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QWindow>
@@ -171,6 +173,8 @@ Hwnd createWindow(const char* className, const char* title, uint32_t style, int3
         frame->setWindowTitle(fromSystem(w->title.c_str()));
         w->frame = frame;
         w->widget = frame;
+        if (const BitmapResource* icon = findIcon(entry->cls.iconId))
+            frame->setWindowIcon(QIcon(QPixmap::fromImage(bitmapImage(*icon))));
         auto* client = new ClientWidget(w, frame);
         tagWidget(client, w);
         w->client = client;
@@ -191,6 +195,8 @@ Hwnd createWindow(const char* className, const char* title, uint32_t style, int3
             frame->move(x, y);
         layoutFrame(w);
     }
+    if (entry->cls.cursor == IDC_CROSS)
+        w->client->setCursor(Qt::CrossCursor);
     resetSurface(w);
 
     CreateParams params;

@@ -74,6 +74,25 @@ TEST_F(ControlsTest, ToolbarClicksSendTheCommandOfEnabledButtonsOnly)
     EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
 }
 
+TEST_F(ControlsTest, ClicksOnTheBarsDoNotReachTheWindowBeneath)
+{
+    Hwnd status = createStatusBar(WS_CHILD | WS_VISIBLE, "", main, 104);
+    automation::pumpMessages();
+    clearReceived();
+    for (Hwnd bar : {toolbar, status}) {
+        Rect r;
+        getClientRect(bar, r);
+        automation::mouseInput(bar, automation::MouseAction::PRESS, automation::MouseButton::LEFT, r.right - 3,
+                               r.bottom / 2, MK_LBUTTON);
+        automation::mouseInput(bar, automation::MouseAction::RELEASE, automation::MouseButton::LEFT, r.right - 3,
+                               r.bottom / 2, 0);
+    }
+    automation::pumpMessages();
+    EXPECT_TRUE(receivedOf(WM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(receivedOf(WM_LBUTTONUP).empty());
+    EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+}
+
 TEST_F(ControlsTest, BarsLayThemselvesOutAlongTheirEdgesOnSize)
 {
     Hwnd status = createStatusBar(WS_CHILD | WS_VISIBLE, "", main, 104);
