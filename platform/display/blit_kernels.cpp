@@ -48,8 +48,38 @@ void key32Scalar(const RowBlock& b, uint32_t k) { keyScalar<uint32_t>(b, k); }
 void fill16Scalar(const RowBlock& b, uint16_t v) { fillScalar<uint16_t>(b, v); }
 void fill32Scalar(const RowBlock& b, uint32_t v) { fillScalar<uint32_t>(b, v); }
 
-constexpr KernelTable kScalar = {copy16Scalar, copy32Scalar, key16Scalar,
-                                 key32Scalar,  fill16Scalar, fill32Scalar};
+// A band through the table's row kernels, one call per blit.
+template <const KernelTable& K, bool Two>
+void bandThrough(const BandJob& job, const BandOp* ops, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const BandOp& op = ops[i];
+        const uint32_t slot = op.slot & 0xFFFFFF;
+        RowBlock block{job.base + op.dst, job.pitch, nullptr, 0, op.width, op.rows};
+        switch (op.slot >> 24) {
+        case kBandCopy:
+            block.src = job.sources[slot].pixels + op.src;
+            block.srcPitch = job.sources[slot].pitch;
+            Two ? K.copy16(block) : K.copy32(block);
+            break;
+        case kBandKey:
+            block.src = job.sources[slot].pixels + op.src;
+            block.srcPitch = job.sources[slot].pitch;
+            Two ? K.key16(block, 0) : K.key32(block, 0);
+            break;
+        case kBandFill:
+            Two ? K.fill16(block, uint16_t(job.fills[slot])) : K.fill32(block, job.fills[slot]);
+            break;
+        default:
+            job.general(job.context, op);
+            break;
+        }
+    }
+}
+
+extern const KernelTable kScalar;
+constexpr KernelTable kScalar = {copy16Scalar, copy32Scalar, key16Scalar,           key32Scalar,
+                                 fill16Scalar, fill32Scalar, bandThrough<kScalar, true>, bandThrough<kScalar, false>};
 
 #ifdef TRX_X86
 
@@ -174,7 +204,9 @@ void fill32Sse2(const RowBlock& b, uint32_t v)
     fillBytesSse2(b, _mm_set1_epi32(static_cast<int>(v)), b.width * 4, v);
 }
 
-constexpr KernelTable kSse2 = {copy16Sse2, copy32Sse2, key16Sse2, key32Sse2, fill16Sse2, fill32Sse2};
+extern const KernelTable kSse2;
+constexpr KernelTable kSse2 = {copy16Sse2, copy32Sse2, key16Sse2, key32Sse2, fill16Sse2, fill32Sse2,
+                               bandThrough<kSse2, true>, bandThrough<kSse2, false>};
 
 // ---- AVX2, chosen at run time.
 
@@ -340,7 +372,111 @@ __attribute__((target("avx2"))) void fill16Avx2(const RowBlock& b, uint16_t v)
 
 __attribute__((target("avx2"))) void fill32Avx2(const RowBlock& b, uint32_t v) { fillBytesAvx2(b, v, b.width * 4); }
 
-constexpr KernelTable kAvx2 = {copy16Avx2, copy32Avx2, key16Avx2, key32Avx2, fill16Avx2, fill32Avx2};
+// Whole bands with the 16-pixel tile rows done in place, so a frame of
+// tiles costs no call per blit.
+__attribute__((target("avx2"))) void band16Avx2(const BandJob& job, const BandOp* ops, uint32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32_t i = 0; i < count; ++i) {
+        const BandOp& op = ops[i];
+        const uint32_t kind = op.slot >> 24;
+        const uint32_t slot = op.slot & 0xFFFFFF;
+        uint8_t* d = job.base + op.dst;
+        if (kind <= kBandKey && op.width == 16) {
+            const uint8_t* s = job.sources[slot].pixels + op.src;
+            const int32_t sp = job.sources[slot].pitch;
+            if (kind == kBandCopy) {
+                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+            } else {
+                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp) {
+                    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+                    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                        _mm256_blendv_epi8(sv, dv, _mm256_cmpeq_epi16(sv, zero)));
+                }
+            }
+            continue;
+        }
+        RowBlock block{d, job.pitch, nullptr, 0, op.width, op.rows};
+        switch (kind) {
+        case kBandCopy:
+            block.src = job.sources[slot].pixels + op.src;
+            block.srcPitch = job.sources[slot].pitch;
+            copy16Avx2(block);
+            break;
+        case kBandKey:
+            block.src = job.sources[slot].pixels + op.src;
+            block.srcPitch = job.sources[slot].pitch;
+            key16Avx2(block, 0);
+            break;
+        case kBandFill:
+            fill16Avx2(block, uint16_t(job.fills[slot]));
+            break;
+        default:
+            job.general(job.context, op);
+            break;
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp* ops, uint32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32_t i = 0; i < count; ++i) {
+        const BandOp& op = ops[i];
+        const uint32_t kind = op.slot >> 24;
+        const uint32_t slot = op.slot & 0xFFFFFF;
+        uint8_t* d = job.base + op.dst;
+        if (kind <= kBandKey && op.width == 16) {
+            const uint8_t* s = job.sources[slot].pixels + op.src;
+            const int32_t sp = job.sources[slot].pitch;
+            if (kind == kBandCopy) {
+                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp) {
+                    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+                    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), c);
+                }
+            } else {
+                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp) {
+                    __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+                    __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+                    __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+                    __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                        _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, zero)));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
+                                        _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, zero)));
+                }
+            }
+            continue;
+        }
+        RowBlock block{d, job.pitch, nullptr, 0, op.width, op.rows};
+        switch (kind) {
+        case kBandCopy:
+            block.src = job.sources[slot].pixels + op.src;
+            block.srcPitch = job.sources[slot].pitch;
+            copy32Avx2(block);
+            break;
+        case kBandKey:
+            block.src = job.sources[slot].pixels + op.src;
+            block.srcPitch = job.sources[slot].pitch;
+            key32Avx2(block, 0);
+            break;
+        case kBandFill:
+            fill32Avx2(block, job.fills[slot]);
+            break;
+        default:
+            job.general(job.context, op);
+            break;
+        }
+    }
+}
+
+constexpr KernelTable kAvx2 = {copy16Avx2, copy32Avx2, key16Avx2,  key32Avx2,
+                               fill16Avx2, fill32Avx2, band16Avx2, band32Avx2};
 
 #endif  // TRX_X86
 

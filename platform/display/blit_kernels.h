@@ -15,6 +15,34 @@ struct RowBlock {
     int32_t rows = 0;
 };
 
+// One recorded blit within a band (see ComposeQueue); 16 bytes.
+struct BandOp {
+    uint32_t dst;   // byte offset in the destination
+    uint32_t src;   // byte offset in the source; first row for general requests
+    uint32_t slot;  // low 24 bits: source, fill or request index; high 8: kind
+    uint16_t width;
+    uint16_t rows;
+};
+
+// Kinds in the top byte of BandOp::slot.
+enum : uint32_t { kBandCopy = 0, kBandKey = 1, kBandFill = 2, kBandGeneral = 3 };
+
+struct BandSource {
+    const uint8_t* pixels;
+    int32_t pitch;
+};
+
+// What a band's blits need: the destination, the sources and fill values of
+// the frame, and a hand-off for the blits the row kernels do not cover.
+struct BandJob {
+    uint8_t* base;
+    int32_t pitch;
+    const BandSource* sources;
+    const uint32_t* fills;
+    void (*general)(void* context, const BandOp& op);
+    void* context;
+};
+
 struct KernelTable {
     void (*copy16)(const RowBlock& block);
     void (*copy32)(const RowBlock& block);
@@ -24,6 +52,9 @@ struct KernelTable {
     // `src` is not read.
     void (*fill16)(const RowBlock& block, uint16_t value);
     void (*fill32)(const RowBlock& block, uint32_t value);
+    // Runs `count` blits of one band in order; keyed blits skip the value 0.
+    void (*band16)(const BandJob& job, const BandOp* ops, uint32_t count);
+    void (*band32)(const BandJob& job, const BandOp* ops, uint32_t count);
 };
 
 enum class KernelLevel { Scalar, Sse2, Avx2 };

@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kBandBytes = 256 * 1024;
 
 constexpr uint32_t kSlotMask = 0xFFFFFF;
+static_assert(uint32_t(OpKind::Copy) == kBandCopy && uint32_t(OpKind::Key) == kBandKey &&
+              uint32_t(OpKind::Fill) == kBandFill && uint32_t(OpKind::General) == kBandGeneral);
 
 constexpr uint32_t packSlot(uint32_t slot, OpKind kind)
 {
@@ -147,39 +149,22 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
     pushRows(op, d.top, d.bottom, srcPitch);
 }
 
+void ComposeQueue::runGeneral(void* queue, const BandOp& op)
+{
+    auto* q = static_cast<ComposeQueue*>(queue);
+    runGeneric(q->view_, q->general_[op.slot & kSlotMask], int32_t(op.src), int32_t(op.src) + op.rows);
+}
+
 void ComposeQueue::flush()
 {
     if (!dest_)
         return;
     const KernelTable& k = *state().table;
-    const bool two = view_.format.bytes == 2;
-    uint8_t* const base = view_.pixels;
-    const Source* const sources = sources_.data();
+    const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
+    const BandJob job{view_.pixels, view_.pitch, sources_.data(), fills_.data(), runGeneral, this};
     for (int32_t b = firstBand_; b <= lastBand_; ++b) {
         OpList& list = bands_[size_t(b)];
-        for (uint32_t i = 0; i < list.size; ++i) {
-            const Op& op = list.ops[i];
-            const uint32_t slot = op.slot & kSlotMask;
-            RowBlock block{base + op.dst, view_.pitch, nullptr, 0, op.width, op.rows};
-            switch (OpKind(op.slot >> 24)) {
-            case OpKind::Copy:
-                block.src = sources[slot].pixels + op.src;
-                block.srcPitch = sources[slot].pitch;
-                two ? k.copy16(block) : k.copy32(block);
-                break;
-            case OpKind::Key:
-                block.src = sources[slot].pixels + op.src;
-                block.srcPitch = sources[slot].pitch;
-                two ? k.key16(block, 0) : k.key32(block, 0);
-                break;
-            case OpKind::Fill:
-                two ? k.fill16(block, uint16_t(fills_[slot])) : k.fill32(block, fills_[slot]);
-                break;
-            case OpKind::General:
-                runGeneric(view_, general_[slot], int32_t(op.src), int32_t(op.src) + op.rows);
-                break;
-            }
-        }
+        band(job, list.ops.get(), list.size);
         list.size = 0;
     }
     for (SurfaceImpl* s : sourceSurfaces_)

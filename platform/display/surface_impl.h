@@ -147,13 +147,7 @@ public:
 
 private:
     // 16 bytes, so a frame of 50,000 blits keeps its records small.
-    struct Op {
-        uint32_t dst;   // byte offset in the destination
-        uint32_t src;   // byte offset in the source; first row for general requests
-        uint32_t slot;  // low 24 bits: source, fill or request index; high 8: kind
-        uint16_t width;
-        uint16_t rows;
-    };
+    using Op = BandOp;
     struct OpList {
         std::unique_ptr<Op[]> ops;
         uint32_t size = 0;
@@ -166,10 +160,7 @@ private:
         }
         void grow();
     };
-    struct Source {
-        const uint8_t* pixels;
-        int32_t pitch;
-    };
+    using Source = BandSource;
 
     void begin(SurfaceImpl& dest);
     // The source's slot in this frame.
@@ -184,6 +175,7 @@ private:
         return uint32_t(source.pendingReads - 1);
     }
     void pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch);
+    static void runGeneral(void* queue, const BandOp& op);
 
     SurfaceImpl* dest_ = nullptr;
     PixelView view_;

@@ -251,7 +251,8 @@ protected:
         std::vector<Surface*> tiles;
         std::vector<Rect> sizes;
         for (int i = 0; i < 8; ++i) {
-            const int w = 1 + int(rng() % 37), h = 1 + int(rng() % 20);
+            // Whole 16 by 16 tiles take the kernels' tile-row paths.
+            const int w = i < 3 ? 16 : 1 + int(rng() % 37), h = i < 3 ? 16 : 1 + int(rng() % 20);
             Surface* t = make(w, h);
             sizes.push_back({0, 0, w, h});
             std::vector<uint32_t> v(size_t(w * h));
