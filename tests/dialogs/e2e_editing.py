@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""End-to-end test of map editing: the real editor runs in a private Xvfb
+display under openbox and is driven with real pointer and key input
+(xdotool). It paints tiles, obstructions and zones, creates an entity and
+fills in its dialog, then saves; the saved map must hold exactly those edits.
+
+Usage: e2e_editing.py TARNIX RUN_SYS_FOLDER TARNIX_TOOL MAP_PROBE"""
+
+import ctypes
+import ctypes.util
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "winsys"))
+from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
+
+MAP_SIDE = 100      # the default map
+TILE = 16           # the default tileset's tiles
+
+
+class Screen:
+    """Reads the pixels of the display with XGetImage."""
+
+    class XImage(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                    ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                    ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                    ("bits_per_pixel", ctypes.c_int)]
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(Screen.XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XDestroyImage = None
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = display
+
+    def column(self, x, top, height):
+        """The 0xRRGGBB pixels of one screen column."""
+        d = self.x11.XOpenDisplay(self.display.encode())
+        if not d:
+            fail("cannot open the display for reading pixels")
+        try:
+            image = self.x11.XGetImage(d, self.x11.XDefaultRootWindow(d), x, top, 1, height, 0xFFFFFFFF, 2)
+            if not image:
+                fail("XGetImage failed")
+            img = image.contents
+            if img.bits_per_pixel != 32:
+                fail("unexpected screen depth %d" % img.bits_per_pixel)
+            raw = ctypes.string_at(img.data, img.bytes_per_line * height)
+            return [int.from_bytes(raw[y * img.bytes_per_line:y * img.bytes_per_line + 3], "little")
+                    for y in range(height)]
+        finally:
+            self.x11.XCloseDisplay(d)
+
+
+class Session:
+    def __init__(self, env):
+        self.env = env
+
+    def xdo(self, *args, pause=0.12):
+        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, capture_output=True,
+                                text=True)
+        if result.returncode != 0:
+            fail("xdotool %s failed: %s" % (" ".join(str(a) for a in args), result.stderr))
+        time.sleep(pause)
+        return result.stdout
+
+    def wait_window(self, name, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.2)
+        fail("no window named %r appeared" % name)
+
+    def wait_gone(self, window, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if subprocess.run(["xdotool", "getwindowname", window], env=self.env,
+                              capture_output=True).returncode != 0:
+                return
+            visible = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env,
+                                     capture_output=True, text=True).stdout.split()
+            if window not in visible:
+                return
+            time.sleep(0.2)
+        fail("window %s did not close" % window)
+
+    def geometry(self, window):
+        values = {}
+        for line in self.xdo("getwindowgeometry", "--shell", window, pause=0).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+
+def grid_hash(cells, width, height, value_size, default=0):
+    data = bytearray()
+    for y in range(height):
+        for x in range(width):
+            data += cells.get((x, y), default).to_bytes(value_size, "little")
+    return hashlib.sha256(bytes(data)).hexdigest()
+
+
+def main():
+    if len(sys.argv) != 5:
+        fail(__doc__)
+    tarnix, run_sys, tool, probe = sys.argv[1:]
+    for program in ("Xvfb", "openbox", "xdotool", "xprop"):
+        if not shutil.which(program):
+            fail(program + " is not installed")
+    folder = tempfile.mkdtemp(prefix="tarnix-e2e-")
+    processes = []
+    try:
+        xvfb, display = start_display()
+        processes.append(xvfb)
+        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=folder,
+                   QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL))
+        wait_for_window_manager(env)
+        os.symlink(os.path.abspath(run_sys), os.path.join(folder, "SYS"))
+        errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
+        editor = subprocess.Popen([tarnix], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=errors)
+        processes.append(editor)
+        s = Session(env)
+        main_window = s.wait_window("^Tarnix")
+        s.xdo("windowactivate", "--sync", main_window, pause=0.8)
+        wx, wy, ww, wh = s.geometry(main_window)
+
+        # The view is the black area below the tool bar; its top-left pixel
+        # is cell (0,0) of the unscrolled map.
+        screen = Screen(display)
+        probe_x = wx + 300
+        pixels = screen.column(probe_x, wy, wh)
+        top = next((y for y in range(1, len(pixels) - 100)
+                    if pixels[y - 1] != 0 and all(p == 0 for p in pixels[y:y + 100])), None)
+        if top is None:
+            fail("could not find the map view")
+        view_x, view_y = wx, wy + top
+
+        def cell(cx, cy):
+            return view_x + cx * TILE + TILE // 2, view_y + cy * TILE + TILE // 2
+
+        def press_path(button, cells):
+            x, y = cell(*cells[0])
+            s.xdo("mousemove", x, y)
+            s.xdo("mousedown", button)
+            for c in cells[1:]:
+                x, y = cell(*c)
+                s.xdo("mousemove", x, y)
+            s.xdo("mouseup", button)
+
+        def wheel_up(times):
+            for _ in range(times):
+                s.xdo("click", 4)
+
+        # Tiles: layer 1, the wheel picks tile 5, a click and a stroke.
+        s.xdo("key", "1")
+        x, y = cell(20, 20)
+        s.xdo("mousemove", x, y)
+        wheel_up(5)
+        press_path(1, [(2, 3)])
+        press_path(1, [(4, 6), (5, 6), (6, 6)])
+        tiles = {(2, 3): 5, (4, 6): 5, (5, 6): 5, (6, 6): 5}
+
+        # Obstructions: a stroke, then one cleared with the right button.
+        s.xdo("key", "o")
+        press_path(1, [(8, 2), (9, 2), (10, 2), (11, 2)])
+        press_path(3, [(9, 2)])
+        obstructions = {(8, 2): 1, (10, 2): 1, (11, 2): 1}
+
+        # Zones: the wheel chooses zone 3, then a stroke down.
+        s.xdo("key", "n")
+        wheel_up(3)
+        press_path(1, [(3, 10), (3, 11), (3, 12)])
+        zones = {(3, 10): 3, (3, 11): 3, (3, 12): 3}
+
+        # An entity: the question answered Yes with Enter, then its dialog.
+        s.xdo("key", "e")
+        x, y = cell(12, 9)
+        s.xdo("mousemove", x, y)
+        s.xdo("click", 1, pause=0.5)
+        question = s.wait_window("^New Entity\\?$")
+        s.xdo("windowactivate", "--sync", question, pause=0.3)
+        s.xdo("key", "Return", pause=0.5)
+        dialog = s.wait_window("^Entity Properties$")
+        s.xdo("windowactivate", "--sync", dialog, pause=0.3)
+        # The name field has the focus; Tab walks X, Y, CHR Index, Speed.
+        s.xdo("type", "--delay", "30", "Guard")
+        for _ in range(4):
+            s.xdo("key", "Tab")
+        s.xdo("key", "ctrl+a")
+        s.xdo("type", "--delay", "30", "7")
+        s.xdo("key", "Tab")
+        s.xdo("key", "ctrl+a")
+        s.xdo("type", "--delay", "30", "42")
+        s.xdo("key", "Return", pause=0.5)
+        s.wait_gone(dialog)
+
+        # Save: no file name yet, so Save As asks for one.
+        s.xdo("windowactivate", "--sync", main_window, pause=0.3)
+        s.xdo("key", "ctrl+s", pause=0.8)
+        save_dialog = s.wait_window("^Save Map As")
+        s.xdo("windowactivate", "--sync", save_dialog, pause=0.3)
+        s.xdo("type", "--delay", "30", "edited")
+        s.xdo("key", "Return", pause=1.0)
+        saved = os.path.join(folder, "edited.map")
+        deadline = time.time() + 10
+        while not os.path.exists(saved) and time.time() < deadline:
+            time.sleep(0.2)
+        if not os.path.exists(saved):
+            errors.seek(0)
+            fail("the map was not saved; the editor said:\n" + errors.read()[-2000:])
+        time.sleep(0.5)
+
+        info = json.loads(subprocess.run([tool, "map-info", saved], capture_output=True, text=True,
+                                         check=True).stdout)
+        records = json.loads(subprocess.run([probe, saved], capture_output=True, text=True,
+                                            check=True).stdout)
+        problems = []
+
+        def check(what, got, expected):
+            if got != expected:
+                problems.append("%s: got %r, expected %r" % (what, got, expected))
+
+        check("size", (info["width"], info["height"], info["layerCount"]), (MAP_SIDE, MAP_SIDE, 1))
+        check("layer 1", info["layers"][0]["sha256"], grid_hash(tiles, MAP_SIDE, MAP_SIDE, 2))
+        check("obstructions", info["obstructionSha256"], grid_hash(obstructions, MAP_SIDE, MAP_SIDE, 1))
+        check("zones", info["zonesSha256"], grid_hash(zones, MAP_SIDE, MAP_SIDE, 1))
+        check("entity count", info["entityCount"], 1)
+        if records["entities"]:
+            e = records["entities"][0]
+            check("entity", (e["name"], e["tileX"], e["tileY"], e["speed"], e["activationScript"]),
+                  ("Guard", 12, 9, 7, 42))
+        check("zone records", records["zones"], {})
+        if problems:
+            fail("the saved map differs:\n  " + "\n  ".join(problems))
+
+        s.xdo("windowactivate", "--sync", main_window, pause=0.2)
+        s.xdo("key", "alt+F4", pause=0.5)
+        try:
+            editor.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            fail("the editor did not quit when its window was closed")
+        print("tarnix end-to-end: the saved map holds exactly the edits made")
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
