@@ -95,6 +95,24 @@ void FrameWidget::closeEvent(QCloseEvent* event)
         queueInput(w, WM_CLOSE, 0, 0, core().keyState);
 }
 
+// Keys reach the frame when nothing inside has the focus (a dialog whose only
+// controls are disabled); they are the window's keys all the same.
+void FrameWidget::keyPressEvent(QKeyEvent* event)
+{
+    QtEventScope scope;
+    if (Window* w = live(win))
+        queueKey(w, event, true);
+    event->accept();
+}
+
+void FrameWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    QtEventScope scope;
+    if (Window* w = live(win))
+        queueKey(w, event, false);
+    event->accept();
+}
+
 bool FrameWidget::event(QEvent* event)
 {
     QtEventScope scope;

@@ -1,5 +1,6 @@
 // Message boxes and file dialogs shown for real (no scripted answer), answered
 // through Qt the way a person would click them.
+#include "platform/winsys/dialog.h"
 #include "platform/winsys/file_dialog.h"
 #include "platform/winsys/message_box.h"
 #include "tests/support/scratch_dir.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -116,6 +118,38 @@ TEST_F(RealDialogsTest, FileDialogChoiceEntersItsFolder)
     answerWhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(getOpenFileName(p));
     EXPECT_EQ(std::filesystem::current_path().string(), scratch.path() + "/Maps");
+}
+
+LResult ignoringDialogProc(Hwnd, uint32_t, WParam, LParam)
+{
+    return 0;
+}
+
+const DialogControl kSelectorControls[] = {
+    {ControlKind::PUSHBUTTON, 1005, "&Tile animation...", 3, 3, 50, 14, WS_DISABLED},
+};
+
+TEST_F(RealDialogsTest, KeysReachADialogWhoseControlsCannotTakeTheFocus)
+{
+    const DialogTemplate selector = {"KeySelDlg", 0, 0, 200, 100, "TIX...",
+                                     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VSCROLL | WS_VISIBLE, 8,
+                                     "MS Sans Serif", 0, kSelectorControls, 1};
+    ASSERT_TRUE(registerDialog(selector));
+    Hwnd dialog = createDialogParam(currentInstance(), "KeySelDlg", nullptr, ignoringDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    made.push_back(dialog);
+    setForegroundWindow(dialog);
+    automation::pumpMessages();
+    // Where Qt delivers a key: the focus widget, else the active window.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1");
+    QApplication::sendEvent(target, &press);
+    Msg msg;
+    ASSERT_TRUE(peekMessage(msg, nullptr, true));
+    EXPECT_EQ(msg.hwnd, dialog);
+    EXPECT_EQ(msg.message, WM_KEYDOWN);
+    EXPECT_EQ(msg.wParam, static_cast<WParam>('1'));
 }
 
 }  // namespace
