@@ -38,10 +38,11 @@ private:
     static constexpr uint32_t kGenerations = (1u << (32 - kIndexBits)) - 1;
     static constexpr uint32_t kChunk = 256;
 
-    struct Slot {
-        CImage image;
+    // The handle check and the image's surface share the slot's first line.
+    struct alignas(64) Slot {
         uint32_t generation = 1;
         bool used = false;
+        CImage image;
     };
     Slot& slot(uint32_t index) { return chunks_[(index - 1) / kChunk][(index - 1) % kChunk]; }
     void retire(uint32_t index);

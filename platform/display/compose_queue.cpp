@@ -146,6 +146,15 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
     op.width = uint16_t(d.width());
     op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + uint32_t(d.left * bytes);
     op.src = uint32_t(s.top) * uint32_t(srcPitch) + uint32_t(s.left * bytes);
+    const int32_t band = d.top >> bandShift_;
+    if (((d.bottom - 1) >> bandShift_) == band) {
+        // Most tiles lie within one band.
+        op.rows = uint16_t(d.height());
+        bands_[size_t(band)].push(op);
+        firstBand_ = std::min(firstBand_, band);
+        lastBand_ = std::max(lastBand_, band);
+        return;
+    }
     pushRows(op, d.top, d.bottom, srcPitch);
 }
 
