@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""End-to-end test of the editor program: the built tarnix runs in a private
+Xvfb display under openbox and is driven with real key and pointer input
+(xdotool). It opens the demo map through the File menu and the real file
+dialog, hides layer 1 with its tool-bar button, scrolls the view with the
+scroll bar, saves under a new name typed into the Save As dialog and quits.
+The saved map must equal what `tarnix-tool map-resave` writes for the demo
+map. A screenshot of the editor showing the demo map is kept as a PNG.
+
+Usage: e2e_open_save.py TARNIX RUN_FOLDER TARNIX_TOOL SCREENSHOT_PNG"""
+
+import ctypes
+import ctypes.util
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "winsys"))
+from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
+
+EDITED_FRAME = 0xFF0000   # the red frame of the tool-bar image of the layer being edited
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+def grab(display, x, y, w, h):
+    """The 0xRRGGBB pixels of a screen rectangle, row after row."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x11.XOpenDisplay(display.encode())
+    if not d:
+        fail("cannot open the display for reading pixels")
+    try:
+        image = x11.XGetImage(d, x11.XDefaultRootWindow(d), x, y, w, h, 0xFFFFFFFF, 2)
+        if not image:
+            fail("XGetImage failed")
+        img = image.contents
+        if img.bits_per_pixel != 32:
+            fail("unexpected screen depth %d" % img.bits_per_pixel)
+        raw = ctypes.string_at(img.data, img.bytes_per_line * h)
+        return [int.from_bytes(raw[row * img.bytes_per_line + col * 4:row * img.bytes_per_line + col * 4 + 3],
+                               "little") for row in range(h) for col in range(w)]
+    finally:
+        x11.XCloseDisplay(d)
+
+
+def write_png(path, pixels, w, h):
+    rows = bytearray()
+    for row in range(h):
+        rows.append(0)
+        for p in pixels[row * w:(row + 1) * w]:
+            rows += bytes(((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
+        out.write(chunk(b"IEND", b""))
+
+
+class Session:
+    def __init__(self, env, display):
+        self.env = env
+        self.display = display
+
+    def xdo(self, *args, pause=0.15):
+        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, capture_output=True, text=True)
+        if result.returncode != 0:
+            fail("xdotool %s failed: %s" % (" ".join(str(a) for a in args), result.stderr))
+        time.sleep(pause)
+        return result.stdout
+
+    def wait_window(self, name, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.2)
+        fail("no window named %r appeared" % name)
+
+    def geometry(self, window):
+        values = {}
+        for line in self.xdo("getwindowgeometry", "--shell", window, pause=0).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def type_into_dialog(self, title, text):
+        dialog = self.wait_window(title)
+        self.xdo("windowactivate", "--sync", dialog, pause=0.5)
+        # The name field has the focus; replace whatever it suggests.
+        self.xdo("key", "ctrl+a")
+        self.xdo("type", "--delay", "30", text)
+        self.xdo("key", "Return", pause=0.8)
+
+
+def main():
+    if len(sys.argv) != 5:
+        fail(__doc__)
+    tarnix, run_folder, tool, screenshot = sys.argv[1:]
+    for program in ("Xvfb", "openbox", "xdotool", "xprop"):
+        if not shutil.which(program):
+            fail(program + " is not installed")
+    folder = tempfile.mkdtemp(prefix="tarnix-e2e-open-")
+    processes = []
+    try:
+        for name in ("demo.map", "demo.tix"):
+            shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))
+        os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
+        xvfb, display = start_display()
+        processes.append(xvfb)
+        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=folder,
+                   QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL))
+        wait_for_window_manager(env)
+        errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
+        editor = subprocess.Popen([tarnix], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=errors)
+        processes.append(editor)
+        s = Session(env, display)
+        main_window = s.wait_window("^Tarnix v0.99999$")
+        s.xdo("windowactivate", "--sync", main_window, pause=0.8)
+
+        # File/Open through the menu's mnemonics and the real file dialog.
+        s.xdo("key", "alt+f", pause=0.4)
+        s.xdo("key", "o", pause=0.6)
+        s.type_into_dialog("^Load Map$", os.path.join(folder, "demo.map"))
+        s.wait_window(r"^Tarnix 0\.999 - \[demo\.map\]$")
+        s.xdo("windowactivate", "--sync", main_window, pause=0.8)
+        # The reported geometry may leave out the menu bar; take a band above
+        # it too and find everything by its pixels.
+        gx, gy, ww, wh = s.geometry(main_window)
+        wx = gx
+        wy = max(0, gy - 40)
+        wh = wh + (gy - wy)
+        shown = grab(display, wx, wy, ww, wh)
+        rows = [y for y in range(wh) if any(shown[y * ww + x] != 0 for x in range(0, ww, 7))]
+        if not rows:
+            fail("the editor window shows nothing")
+        top, bottom = rows[0], rows[-1]
+        write_png(screenshot, shown[top * ww:(bottom + 1) * ww], ww, bottom - top + 1)
+
+        # The tool bar: the first red pixels from the left belong to the
+        # button of layer 1, which is being edited.
+        hits = [(i % ww, i // ww) for i, p in enumerate(shown[:ww * (top + 120)]) if p == EDITED_FRAME]
+        if not hits:
+            fail("the layer 1 button was not found in the tool bar")
+        left = min(x for x, _ in hits)
+        button = [(x, y) for x, y in hits if x < left + 16]
+        bx = sum(x for x, _ in button) // len(button)
+        by = sum(y for _, y in button) // len(button)
+        view_top = max(y for _, y in button) + 12
+        probe = (wx + 100, wy + view_top + 40, 200, 100)
+
+        def view_sample():
+            return grab(display, *probe)
+
+        def black_share(pixels):
+            return sum(1 for p in pixels if p == 0) / len(pixels)
+
+        before = view_sample()
+        if black_share(before) > 0.5:
+            fail("the demo map does not show: the view is mostly black")
+        s.xdo("mousemove", wx + bx, wy + by)
+        s.xdo("click", "1", pause=0.8)
+        hidden = view_sample()
+        # Layer 1 is the grass under everything: without it the view is mostly empty.
+        if black_share(hidden) < 0.5:
+            fail("hiding layer 1 did not clear the view (black share %.2f)" % black_share(hidden))
+
+        # Show it again, then page the view to the right in the scroll bar's trough.
+        s.xdo("click", "1", pause=0.8)
+        shown_again = view_sample()
+        if shown_again != before:
+            fail("showing layer 1 again did not bring the view back")
+        # The horizontal scroll bar is the window's bottom edge.
+        s.xdo("mousemove", wx + ww * 3 // 4, wy + bottom - 6)
+        s.xdo("click", "1", pause=0.8)
+        scrolled = view_sample()
+        if scrolled == before:
+            fail("the view did not scroll")
+
+        # Save As under a new name: the dialog adds ".map".
+        s.xdo("windowactivate", "--sync", main_window, pause=0.4)
+        s.xdo("key", "alt+f", pause=0.4)
+        s.xdo("key", "a", pause=0.6)
+        s.type_into_dialog(r"^Save Map As\.\.\.$", os.path.join(folder, "copy"))
+        s.wait_window(r"^Tarnix 0\.999 - \[copy\.map\]$")
+
+        # File/Exit ends the program with exit code 0.
+        s.xdo("windowactivate", "--sync", main_window, pause=0.4)
+        s.xdo("key", "alt+f", pause=0.4)
+        s.xdo("key", "x", pause=0.4)
+        try:
+            code = editor.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("the editor did not exit after File/Exit")
+        if code != 0:
+            fail("the editor exited with %d" % code)
+
+        expected = os.path.join(folder, "expected.map")
+        subprocess.run([tool, "map-resave", os.path.join(folder, "demo.map"), expected], check=True)
+        with open(os.path.join(folder, "copy.map"), "rb") as a, open(expected, "rb") as b:
+            if a.read() != b.read():
+                fail("copy.map differs from what map-resave writes for the demo map")
+        with open(os.path.join(folder, "tarnix.log"), "rb") as log:
+            if b"Wtf" in log.read():
+                fail("the log was started twice")
+        print("OK: opened, hid a layer, scrolled, saved as copy.map; screenshot in " + screenshot)
+    finally:
+        for p in reversed(processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
