@@ -180,24 +180,24 @@ const DialogControl kConfigControls[] = {
 // One sentence from left to right: obstruct/unobstruct "all tiles"
 // between/except low "to" high "on layer" layer.
 const DialogControl kObstructionControls[] = {
-    {RB, dlg::kObsObstruct, "&Obstruct", 7, 10, 56, 10, G | T},
-    {RB, dlg::kObsUnobstruct, "&Unobstruct", 7, 24, 56, 10, 0},
-    {LT, -1, "all tiles", 66, 18, 32, 8, G},
-    {RB, dlg::kObsBetween, "&between", 101, 10, 44, 10, G | T},
-    {RB, dlg::kObsExcept, "e&xcept", 101, 24, 44, 10, 0},
-    {NUM, dlg::kObsLow, "", 148, 16, 30, 12, G | T},
-    {CT, -1, "to", 180, 18, 12, 8, 0},
-    {NUM, dlg::kObsHigh, "", 194, 16, 30, 12, T},
-    {LT, -1, "on layer", 227, 18, 34, 8, 0},
-    {RB, dlg::kObsLayerFirst + 0, "Layer &1", 264, 6, 44, 10, G | T},
-    {RB, dlg::kObsLayerFirst + 1, "Layer &2", 264, 18, 44, 10, 0},
-    {RB, dlg::kObsLayerFirst + 2, "Layer &3", 264, 30, 44, 10, 0},
-    {RB, dlg::kObsLayerFirst + 3, "Layer &4", 310, 6, 44, 10, 0},
-    {RB, dlg::kObsLayerFirst + 4, "Layer &5", 310, 18, 44, 10, 0},
-    {RB, dlg::kObsLayerFirst + 5, "Layer &6", 310, 30, 44, 10, 0},
-    {RB, dlg::kObsAllLayers, "&All Layers", 264, 42, 60, 10, 0},
-    {DEF, dlg::kOk, "Okay!", 248, 62, 50, 14, G | T},
-    {BTN, dlg::kCancel, "Cancel", 304, 62, 50, 14, T},
+    {RB, dlg::kObsObstruct, "&Obstruct", 7, 10, 58, 10, G | T},
+    {RB, dlg::kObsUnobstruct, "&Unobstruct", 7, 24, 58, 10, 0},
+    {LT, -1, "all tiles", 70, 18, 32, 8, G},
+    {RB, dlg::kObsBetween, "&between", 106, 10, 50, 10, G | T},
+    {RB, dlg::kObsExcept, "e&xcept", 106, 24, 50, 10, 0},
+    {NUM, dlg::kObsLow, "", 160, 16, 30, 12, G | T},
+    {CT, -1, "to", 193, 18, 12, 8, 0},
+    {NUM, dlg::kObsHigh, "", 208, 16, 30, 12, T},
+    {LT, -1, "on layer", 242, 18, 34, 8, 0},
+    {RB, dlg::kObsLayerFirst + 0, "Layer &1", 280, 6, 44, 10, G | T},
+    {RB, dlg::kObsLayerFirst + 1, "Layer &2", 280, 18, 44, 10, 0},
+    {RB, dlg::kObsLayerFirst + 2, "Layer &3", 280, 30, 44, 10, 0},
+    {RB, dlg::kObsLayerFirst + 3, "Layer &4", 326, 6, 44, 10, 0},
+    {RB, dlg::kObsLayerFirst + 4, "Layer &5", 326, 18, 44, 10, 0},
+    {RB, dlg::kObsLayerFirst + 5, "Layer &6", 326, 30, 44, 10, 0},
+    {RB, dlg::kObsAllLayers, "&All Layers", 280, 42, 60, 10, 0},
+    {DEF, dlg::kOk, "Okay!", 264, 62, 50, 14, G | T},
+    {BTN, dlg::kCancel, "Cancel", 320, 62, 50, 14, T},
 };
 
 template <size_t N>
@@ -222,7 +222,7 @@ const DialogTemplate kTemplates[] = {
      countOf(kNewMapControls)},
     {dlg::kConfigTemplate, 20, 20, 164, 50, "Options", kModalStyle, 8, "MS Sans Serif", 0, kConfigControls,
      countOf(kConfigControls)},
-    {dlg::kObstructionTemplate, 20, 20, 361, 84, "The Obstruction Thingie", kModalStyle, 8, "MS Sans Serif", 0,
+    {dlg::kObstructionTemplate, 20, 20, 377, 84, "The Obstruction Thingie", kModalStyle, 8, "MS Sans Serif", 0,
      kObstructionControls, countOf(kObstructionControls)},
 };
 
