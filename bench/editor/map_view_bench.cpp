@@ -1,0 +1,145 @@
+// The map view's frame: from a posted paint request to the presented frame,
+// for a 1920 x 1080 view of a six-layer map with every overlay shown. Runs
+// the real editor under the offscreen platform with the built driver.
+#include "editor/core/editor.h"
+#include "platform/winsys/automation.h"
+#include "platform/winsys/messages.h"
+#include "platform/winsys/window.h"
+#include "platform/winsys/window_class.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kViewWidth = 1920;
+constexpr int32_t kViewHeight = 1080;
+constexpr int32_t kMapSide = 200;
+
+// The editor in a folder of its own, its view resized to 1920 x 1080.
+class BenchEditor {
+public:
+    BenchEditor()
+    {
+        char pattern[] = "/tmp/tarnix-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        folder_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(folder_);
+        fs::create_directories("SYS");
+        fs::create_symlink(BLITDRV_PATH, "SYS/BLITDRV.DLL");
+        editor = std::make_unique<CEditor>();
+        ok = editor->init(winsys::currentInstance(), winsys::SW_SHOW);
+        if (!ok)
+            return;
+        winsys::automation::pumpMessages(editor->accelerators);
+        fillMap();
+        sizeView();
+    }
+    ~BenchEditor()
+    {
+        editor.reset();
+        fs::current_path(previous_);
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+
+    std::unique_ptr<CEditor> editor;
+    bool ok = false;
+
+private:
+    void fillMap()
+    {
+        CMap& map = editor->map;
+        map.resize(kMapSide, kMapSide);
+        map.setLayerCount(6);
+        uint32_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int32_t layer = 0; layer < 6; ++layer)
+            for (int32_t y = 0; y < kMapSide; ++y)
+                for (int32_t x = 0; x < kMapSide; ++x)
+                    map.setTile(x, y, layer, static_cast<uint16_t>(1 + next() % 99));
+        for (int32_t y = 0; y < kMapSide; ++y)
+            for (int32_t x = 0; x < kMapSide; ++x) {
+                map.setObstructed(x, y, (x + y) % 3 == 0);
+                map.setZone(x, y, static_cast<uint8_t>((x / 5 + y / 7) % 4));
+            }
+        for (int32_t i = 0; i < 255; ++i)
+            map.addEntity(static_cast<int32_t>(next() % 130), static_cast<int32_t>(next() % 80));
+        map.setRenderString("123456");
+        // Tiles with some colour, so blits carry real pixels.
+        CTileset& tileset = editor->tileset;
+        for (int32_t t = 0; t < tileset.tileCount(); ++t) {
+            uint8_t* p = tileset.tilePixels(t);
+            for (int32_t i = 0; i < 16 * 16; ++i) {
+                p[i * 4 + 0] = static_cast<uint8_t>(t * 7 + i);
+                p[i * 4 + 1] = static_cast<uint8_t>(t * 13);
+                p[i * 4 + 2] = static_cast<uint8_t>(i);
+                p[i * 4 + 3] = (i % 5 == 0) ? 0 : 255;   // a few see-through pixels
+            }
+        }
+        editor->tileImages.buildFromTileset(tileset);
+        for (int32_t i = 0; i < 9; ++i)
+            map.setVisible(i, true);
+    }
+    void sizeView()
+    {
+        winsys::Rect outer;
+        winsys::Rect client;
+        winsys::getWindowRect(editor->hwndMain, outer);
+        winsys::getClientRect(editor->hwndMain, client);
+        const int32_t bars = client.height() - editor->viewRect.height();
+        const int32_t width = outer.width() - client.width() + kViewWidth;
+        const int32_t height = outer.height() - client.height() + kViewHeight + bars;
+        winsys::moveWindow(editor->hwndMain, outer.left, outer.top, width, height, true);
+        winsys::automation::pumpMessages(editor->accelerators);
+        editor->setScroll(333, 217);
+        winsys::automation::pumpMessages(editor->accelerators);
+    }
+
+    fs::path folder_;
+    fs::path previous_;
+};
+
+void BM_PaintToPresentedFrame(benchmark::State& state)
+{
+    BenchEditor bench;
+    if (!bench.ok) {
+        state.SkipWithError("the editor did not start");
+        return;
+    }
+    CEditor& editor = *bench.editor;
+    if (editor.viewWidth != kViewWidth || editor.viewHeight != kViewHeight) {
+        state.SkipWithError("the view could not be sized to 1920 x 1080");
+        return;
+    }
+    for (auto _ : state) {
+        winsys::postMessage(editor.hwndMain, winsys::WM_PAINT, 0, 0);
+        winsys::automation::pumpMessages(editor.accelerators);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PaintToPresentedFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
