@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""End-to-end test of the tile selector and the tile editor: the built editor
+runs in a private Xvfb display under openbox and is driven with real pointer
+and key events (xdotool). It opens the tile selector from the menu, picks a
+tile with a click and paints it on the map, opens the tile editor on that tile
+through the context menu, picks a colour, draws a few pixels, chooses
+"&Update TIX and Exit" and saves. The saved tileset must hold exactly the
+drawn pixels, and the windows must show them. Screenshots of the windows are
+kept in the artefact folder."""
+
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+# The display and window-manager helpers of the window system's own
+# end-to-end test.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "winsys"))
+from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
+
+TILE = 16
+CELL = TILE + 1
+GRID_TOP = 32
+VIEW = (10, 20, 430, 430)       # the tile editor's magnified view
+PICKER = (497, 20)              # top-left of the colour picker
+PICKED = (255, 127, 253)        # picker point (64, 32) at brightness 255
+EDITED_TILE = 3
+DRAWN = [(2, 2), (5, 7), (12, 3), (15, 15), (0, 9)]
+
+
+class Png:
+    """An RGB image as written by tiles_xshot (8-bit, no row filters)."""
+
+    def __init__(self, path):
+        data = open(path, "rb").read()
+        pos, idat = 8, b""
+        while pos < len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + length]
+            if kind == b"IHDR":
+                self.width, self.height = struct.unpack(">II", body[:8])
+            elif kind == b"IDAT":
+                idat += body
+            pos += 12 + length
+        self.raw = zlib.decompress(idat)
+        self.stride = self.width * 3 + 1
+
+    def pixel(self, x, y):
+        at = y * self.stride + 1 + x * 3
+        return tuple(self.raw[at:at + 3])
+
+    def near(self, x, y, colour):
+        return near(self.pixel(x, y), colour)
+
+    def find(self, colour):
+        """The first point of (nearly) the colour in reading order, or None."""
+        for y in range(self.height):
+            for x in range(self.width):
+                if self.near(x, y, colour):
+                    return x, y
+        return None
+
+    def count(self, colour):
+        return sum(1 for y in range(self.height) for x in range(self.width) if self.near(x, y, colour))
+
+
+def near(shown, colour):
+    # The X server may show a colour a few steps off in a channel; the test
+    # colours are far apart from each other and from the window's greys.
+    return all(abs(a - b) <= 8 for a, b in zip(shown, colour))
+
+
+class Session:
+    def __init__(self, args, env, folder):
+        self.args, self.env, self.folder = args, env, folder
+        self.shots = 0
+
+    def run(self, *command, check=True):
+        return subprocess.run([str(c) for c in command], env=self.env, capture_output=True, text=True,
+                              check=check)
+
+    def xdo(self, *args):
+        self.run("xdotool", *args)
+        time.sleep(0.2)
+
+    def find_window(self, title, timeout=20.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", title, check=False)
+            ids = found.stdout.split()
+            if ids:
+                return ids[-1]
+            time.sleep(0.2)
+        fail("no window titled %r appeared" % title)
+
+    def wait_gone(self, window, timeout=20.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.run("xdotool", "getwindowname", window, check=False).returncode != 0:
+                return
+            if "IsViewable" not in self.run("xwininfo", "-id", window, check=False).stdout:
+                return
+            time.sleep(0.2)
+        fail("window %s did not close" % window)
+
+    def geometry(self, window):
+        info = self.run("xwininfo", "-id", window).stdout
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def shot(self, window, name):
+        time.sleep(0.6)   # let the last paint reach the screen
+        x, y, w, h = self.geometry(window)
+        path = os.path.join(self.args.artefacts, name + ".png")
+        self.run(self.args.shot, x, y, w, h, path)
+        return Png(path), (x, y)
+
+    def click(self, x, y, button=1):
+        self.xdo("mousemove", x, y)
+        self.xdo("click", button)
+
+
+def wait_for_file(path, timeout=20.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            return
+        time.sleep(0.2)
+    fail("%s was not written" % path)
+
+
+def expected_pixels_sha():
+    tile_bytes = TILE * TILE * 4
+    pixels = bytearray(100 * tile_bytes)
+    for (x, y) in DRAWN:
+        at = EDITED_TILE * tile_bytes + (y * TILE + x) * 4
+        pixels[at:at + 4] = bytes(PICKED + (255,))
+    return hashlib.sha256(pixels).hexdigest()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("tarnix", "driver", "tool", "shot", "artefacts"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo"):
+        if not shutil.which(tool):
+            fail(tool + " is not installed")
+    os.makedirs(args.artefacts, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix="tiles-e2e-")
+    os.makedirs(os.path.join(folder, "SYS"))
+    shutil.copy(args.driver, os.path.join(folder, "SYS", "BLITDRV.DLL"))
+    processes = []
+    try:
+        xvfb, display = start_display()
+        processes.append(xvfb)
+        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=folder,
+                   QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL))
+        wait_for_window_manager(env)
+        errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
+        editor = subprocess.Popen([args.tarnix], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=errors)
+        processes.append(editor)
+        s = Session(args, env, folder)
+
+        main_window = s.find_window("^Tarnix")
+        time.sleep(1.0)
+        s.xdo("windowmove", "--sync", main_window, 0, 0)
+        s.xdo("windowactivate", "--sync", main_window)
+
+        # Edit / "&TIX..." through the menu bar's mnemonics.
+        s.xdo("key", "alt+e")
+        s.xdo("key", "t")
+        selector = s.find_window(r"^TIX\.\.\.$")
+        # Beside the main window, so that neither hides the other, and small
+        # enough to fit on the screen: a real resize of the selector.
+        s.xdo("windowmove", "--sync", selector, 650, 120)
+        s.xdo("windowsize", "--sync", selector, 360, 300)
+        png, (sx, sy) = s.shot(selector, "selector-empty")
+        # The grid is cleared to black below the 32-pixel strip with the button.
+        top = next((y for y in range(png.height) if png.near(png.width // 2, y, (0, 0, 0))), None)
+        if top is None:
+            fail("the selector shows no grid")
+        client = (sx, sy + top - GRID_TOP)
+
+        # Pick tile 3 with a real click, then paint it into the map.
+        s.click(client[0] + EDITED_TILE * CELL + 8, client[1] + GRID_TOP + 8)
+        mx, my, mw, mh = s.geometry(main_window)
+        s.click(mx + mw // 2, my + mh // 2)
+
+        # The tile editor on tile 3 through the context menu.
+        s.click(client[0] + EDITED_TILE * CELL + 8, client[1] + GRID_TOP + 8, button=3)
+        time.sleep(0.4)
+        s.xdo("key", "e")
+        pixmend = s.find_window(r"^Pixmend v1\.0\.3$")
+        s.xdo("windowmove", "--sync", pixmend, 0, 0)
+        png, (px, py) = s.shot(pixmend, "tile-editor-open")
+        corner = png.find((0, 0, 255))   # picker pixel (0, 0) is pure blue
+        if corner is None:
+            fail("the tile editor shows no colour picker")
+        ex, ey = px + corner[0] - PICKER[0], py + corner[1] - PICKER[1]
+
+        # A colour from the picker, then the pixels.
+        s.click(ex + PICKER[0] + 64, ey + PICKER[1] + 32)
+        view_w, view_h = VIEW[2] - VIEW[0], VIEW[3] - VIEW[1]
+        for (x, y) in DRAWN:
+            s.click(ex + VIEW[0] + (2 * x + 1) * view_w // (2 * TILE), ey + VIEW[1] + (2 * y + 1) * view_h // (2 * TILE))
+        png, _ = s.shot(pixmend, "tile-editor-drawn")
+        cx, cy = ex - px, ey - py
+        for (x, y) in DRAWN:
+            point = (cx + VIEW[0] + (2 * x + 1) * view_w // (2 * TILE), cy + VIEW[1] + (2 * y + 1) * view_h // (2 * TILE))
+            if not png.near(*point, PICKED):
+                fail("tile pixel %s shows %s in the editor's view, not %s" % ((x, y), png.pixel(*point), PICKED))
+
+        # "&Pixmend" / "&Update TIX and Exit".
+        s.xdo("key", "alt+p")
+        s.xdo("key", "u")
+        s.wait_gone(pixmend)
+
+        png, _ = s.shot(selector, "selector-after-edit")
+        origin = (client[0] - sx + EDITED_TILE * CELL, client[1] - sy + GRID_TOP)
+        for (x, y) in DRAWN:
+            if not png.near(origin[0] + x, origin[1] + y, PICKED):
+                fail("the selector does not show the drawn pixel %s of tile 3" % ((x, y),))
+        png, _ = s.shot(main_window, "main-window-after-edit")
+        if png.count(PICKED) != len(DRAWN):
+            fail("the map shows %d pixels of the drawn colour, not %d" % (png.count(PICKED), len(DRAWN)))
+
+        # Save: F10, then the name typed into the real save dialog.
+        s.xdo("windowactivate", "--sync", main_window)
+        s.xdo("key", "F10")
+        s.find_window(r"^Save Map As")
+        time.sleep(0.5)
+        s.xdo("type", "tiles-e2e")
+        s.xdo("key", "Return")
+        wait_for_file(os.path.join(folder, "tiles-e2e.map"))
+        wait_for_file(os.path.join(folder, "untitled.tix"))
+        time.sleep(0.5)
+
+        info = json.loads(s.run(args.tool, "tix-info", os.path.join(folder, "untitled.tix")).stdout)
+        if (info["depth"], info["tileWidth"], info["tileHeight"], info["tileCount"]) != (4, 16, 16, 100):
+            fail("unexpected tileset description %s" % info)
+        if info["pixelsSha256"] != expected_pixels_sha():
+            shutil.copy(os.path.join(folder, "untitled.tix"), os.path.join(args.artefacts, "untitled.tix"))
+            fail("the saved tileset does not hold exactly the drawn pixels")
+
+        # Quit through the menu; every driver image was freed before shutdown.
+        s.xdo("windowactivate", "--sync", main_window)
+        s.xdo("key", "alt+f")
+        s.xdo("key", "x")
+        if editor.wait(timeout=20) != 0:
+            errors.seek(0)
+            fail("the editor exited with %d: %s" % (editor.returncode, errors.read()[-2000:]))
+        log = open(os.path.join(folder, "blitdrv.log"), errors="replace").read()
+        if "unaccounted" in log:
+            fail("driver images were left at shutdown: " + log[-500:])
+        print("tiles end-to-end: the drawn pixels were saved; screenshots in " + args.artefacts)
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
