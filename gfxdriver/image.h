@@ -36,12 +36,14 @@ public:
     display::Result unlock();
     void setClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
+    // What every blit reads comes first, so it shares a cache line with the
+    // handle check of the image's slot.
     display::Surface* surface = nullptr;
-    display::SurfaceDesc lockDesc;
-    std::vector<uint32_t> keptPixels;
     int32_t width = 0;
     int32_t height = 0;
     ClipRect clip;
+    std::vector<uint32_t> keptPixels;
+    display::SurfaceDesc lockDesc;
 };
 
 }  // namespace blitdrv
