@@ -24,6 +24,18 @@ QElapsedTimer& clock()
     return timer;
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform (tests) reports every window-manager request it
+// cannot honour; those lines say nothing about the program.
+void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
 }  // namespace
 
 Core& core()
@@ -41,6 +53,8 @@ void ensureApp()
     static char* argv[] = {name, nullptr};
     // Kept for the whole run: windows may exist until the process ends.
     new QApplication(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        previousHandler = qInstallMessageHandler(filterQtMessages);
     QApplication::setQuitOnLastWindowClosed(false);
     clock();
     registerBuiltInClasses();

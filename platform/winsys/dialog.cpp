@@ -246,6 +246,7 @@ int64_t dialogBoxParam(Hinstance instance, const char* templateName, Hwnd owner,
     if (live(w)) {
         // The owner comes back first, so it is the one that gets activated.
         disabler.restore();
+        showWindow(w, SW_HIDE);
         destroyWindow(w);
     }
     return result;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QScreen>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QWindow>
@@ -489,6 +490,17 @@ bool updateWindow(Hwnd window)
         std::erase(core().paintOrder, w);
         sendMessage(w, WM_PAINT, 0, 0);
     }
+    return true;
+}
+
+bool getScreenRect(Rect& out)
+{
+    ensureApp();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QRect r = screen->geometry();
+    out = Rect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
     return true;
 }
 

@@ -132,6 +132,9 @@ void endPaint(Hwnd window, const PaintInfo& info);
 bool invalidateRect(Hwnd window, const Rect* area, bool erase);
 bool updateWindow(Hwnd window);
 
+// The primary screen in screen coordinates.
+bool getScreenRect(Rect& out);
+
 // The window at a screen point (the deepest child), nullptr for none.
 Hwnd windowFromPoint(Point screenPoint);
 

@@ -58,7 +58,7 @@ class Demo:
         for line in self.process.stdout:
             self.lines.put(line.rstrip("\n"))
 
-    def expect(self, pattern, timeout=10.0):
+    def expect(self, pattern, timeout=10.0, forbidden=None):
         deadline = time.time() + timeout
         while True:
             left = deadline - time.time()
@@ -69,6 +69,8 @@ class Demo:
             except queue.Empty:
                 continue
             self.seen.append(line)
+            if forbidden and re.fullmatch(forbidden, line):
+                fail("unexpected line %r" % line)
             match = re.fullmatch(pattern, line)
             if match:
                 return match
@@ -141,6 +143,11 @@ def main():
         demo.expect(r"COMMAND 40020 1")
         xdo("key", "ctrl+o")
         demo.expect(r"COMMAND 40002 1")
+        # A shortcut column in a menu text is a label only: Ctrl+S is just a key.
+        xdo("key", "ctrl+s")
+        demo.expect(r"KEYDOWN 83", forbidden=r"COMMAND 40003 .*")
+        xdo("key", "a")
+        demo.expect(r"CHAR 97", forbidden=r"COMMAND 40003 .*")
 
         # The menu: open the File menu with the pointer, choose by mnemonic.
         xdo("mousemove", mx, my)

@@ -104,4 +104,27 @@ TEST_F(SurfaceTest, GammaChangesWhatIsShownNotWhatIsStored)
     EXPECT_EQ(shownAt(w, 0, 0), 0x102030u);
 }
 
+TEST_F(SurfaceTest, FullScreenClientCoversTheScreenAndBack)
+{
+    Hwnd w = makeTopLevel(WS_OVERLAPPEDWINDOW);
+    showWindow(w, SW_SHOW);
+    Rect before, screen, client;
+    getClientRect(w, before);
+    ASSERT_TRUE(getScreenRect(screen));
+    ASSERT_TRUE(setWindowFullScreen(w, true));
+    automation::pumpMessages();
+    getClientRect(w, client);
+    EXPECT_EQ(client.width(), screen.width());
+    EXPECT_EQ(client.height(), screen.height());
+    SurfaceLock lock;
+    ASSERT_TRUE(lockClientSurface(w, lock));
+    EXPECT_EQ(lock.width, screen.width());
+    unlockClientSurface(w, nullptr);
+    ASSERT_TRUE(setWindowFullScreen(w, false));
+    automation::pumpMessages();
+    getClientRect(w, client);
+    EXPECT_EQ(client.width(), before.width());
+    EXPECT_EQ(client.height(), before.height());
+}
+
 }  // namespace

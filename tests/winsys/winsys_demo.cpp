@@ -19,6 +19,7 @@ namespace {
 const MenuEntry kMenu[] = {
     {MenuEntry::POPUP, "&File"},
         {MenuEntry::ITEM, "&Open Map\tCtrl+O", 40002},
+        {MenuEntry::ITEM, "&Save Map\tF10 or Ctrl+S", 40003},
         {MenuEntry::SEPARATOR},
         {MenuEntry::ITEM, "E&xit", 40005},
     {MenuEntry::END},
