@@ -231,7 +231,36 @@ def main():
         with open(os.path.join(folder, "tarnix.log"), "rb") as log:
             if b"Wtf" in log.read():
                 fail("the log was started twice")
-        print("OK: opened, hid a layer, scrolled, saved as copy.map; screenshot in " + screenshot)
+
+        # A driver path that names no file: the message, then exit code 0.
+        broken = os.path.join(folder, "broken")
+        os.mkdir(broken)
+        with open(os.path.join(broken, "user.cfg"), "w") as cfg:
+            cfg.write("graphdriver SYS\\NOSUCH.DLL\n")
+        refused = subprocess.Popen([tarnix], env=env, cwd=broken, stdout=subprocess.DEVNULL, stderr=errors)
+        processes.append(refused)
+        deadline = time.time() + 20
+        box = None
+        while box is None and time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(refused.pid)], env=env,
+                                   capture_output=True, text=True).stdout.split()
+            box = found[0] if found else None
+            time.sleep(0.2)
+        if box is None:
+            fail("no message appeared for a missing driver")
+        s.xdo("windowactivate", "--sync", box, pause=0.4)
+        s.xdo("key", "Return", pause=0.4)
+        try:
+            code = refused.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("the editor did not end after the missing-driver message")
+        if code != 0:
+            fail("with a missing driver the editor exited with %d" % code)
+        with open(os.path.join(broken, "tarnix.log"), "rb") as log:
+            if b"NOSUCH" not in log.read():
+                fail("the log does not name the missing driver")
+        print("OK: opened, hid a layer, scrolled, saved as copy.map, refused a missing driver; screenshot in " +
+              screenshot)
     finally:
         for p in reversed(processes):
             if p.poll() is None:
