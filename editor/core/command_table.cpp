@@ -27,9 +27,7 @@ void CEditor::onCommand(uint32_t command)
     case CMD_SAVE_MAP_AS: saveMapAs(); break;
     case CMD_EXIT: postQuitMessage(0); break;
     case CMD_TILE_SELECTOR: tileSelector.show(instance, hwndMain, tileset); break;
-    // The zone, list and property dialogs and the options
-    // are separate windows that are not part of the editor yet; until they
-    // are, their commands do nothing.
+    // The zone, list and property dialogs and the options.
     case CMD_ZONE_PROPERTIES:
     case CMD_CHR_LIST:
     case CMD_MOVE_SCRIPTS:
