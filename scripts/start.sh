@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the editor in its run folder.
+# Installs what is missing, builds, and starts the editor in its run folder:
+# build/release/run holds tarnix, the driver as SYS/BLITDRV.DLL and a demo map
+# (demo.map with its tileset demo.tix) to open with File/Open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -7,9 +9,11 @@ scripts/deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNIX_BENCH=OFF
 cmake --build build/release -j"$(nproc)"
 
-if [ -x build/release/run/tarnix ]; then
-  cd build/release/run
-  exec ./tarnix
-fi
-echo "The editor is not built yet; showing a summary of the demo map with tarnix-tool instead."
-exec build/release/tools/tarnix-tool map-info build/release/run/demo.map
+cd build/release/run
+for needed in tarnix SYS/BLITDRV.DLL demo.map demo.tix; do
+  if [ ! -e "$needed" ]; then
+    echo "The build did not lay out build/release/run/$needed." >&2
+    exit 1
+  fi
+done
+exec ./tarnix
