@@ -13,8 +13,8 @@ namespace {
 
 int32_t maxPos(const ScrollState& s)
 {
-    const int32_t span = s.page > 0 ? static_cast<int32_t>(s.page) - 1 : 0;
-    return std::max(s.min, s.max - span);
+    const int64_t span = s.page > 0 ? int64_t(s.page) - 1 : 0;
+    return static_cast<int32_t>(std::max<int64_t>(s.min, int64_t(s.max) - span));
 }
 
 int32_t clampPos(const ScrollState& s, int32_t pos)
@@ -144,7 +144,9 @@ int32_t setScrollInfo(Hwnd window, int32_t bar, const ScrollInfo& info, bool red
         s->max = std::max(info.min, info.max);
     }
     if (info.mask & SIF_PAGE)
-        s->page = std::min<uint32_t>(info.page, static_cast<uint32_t>(s->max - s->min + 1));
+        s->page = info.page;
+    // The page never exceeds the range (computed wide: the range may span all of int32).
+    s->page = static_cast<uint32_t>(std::min<int64_t>(s->page, int64_t(s->max) - s->min + 1));
     if (info.mask & SIF_POS)
         s->pos = info.pos;
     s->pos = clampPos(*s, s->pos);

@@ -49,6 +49,22 @@ TEST_F(ScrollTest, PageSizeLimitsThePositionAndTheBarKeepsItsOwnState)
     // The horizontal bar is separate.
     EXPECT_EQ(getScrollPos(w, SB_HORZ), 0);
     EXPECT_FALSE(getScrollInfo(w, SB_CTL, got));
+
+    // A page larger than the range is the range; the widest range works too.
+    info.min = INT32_MIN;
+    info.max = INT32_MAX;
+    info.page = 0xFFFFFFFFu;
+    info.pos = 5;
+    EXPECT_EQ(setScrollInfo(w, SB_HORZ, info, false), INT32_MIN + 1);   // INT32_MAX - (page - 1)
+    ASSERT_TRUE(getScrollInfo(w, SB_HORZ, got));
+    EXPECT_EQ(got.page, 0xFFFFFFFFu);
+    info.min = 0;
+    info.max = 9;
+    info.page = 50;
+    setScrollInfo(w, SB_HORZ, info, false);
+    ASSERT_TRUE(getScrollInfo(w, SB_HORZ, got));
+    EXPECT_EQ(got.page, 10u);
+    EXPECT_EQ(got.pos, 0);
 }
 
 struct RequestCase {
