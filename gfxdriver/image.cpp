@@ -89,33 +89,43 @@ bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
     const DriverState& s = driver();
     const int32_t bytes = s.screenBytesPerPixel;
     auto* base = static_cast<uint8_t*>(lockDesc.memory);
-    const int32_t pitch = lockDesc.pitch;
+    const int64_t pitch = lockDesc.pitch;
+    // The channel placement of packChannels, worked out once per upload.
+    struct Field {
+        uint32_t down, shift, mask;
+    };
+    auto field = [](int32_t bits, int32_t shift) {
+        return Field{bits < 8 ? uint32_t(8 - bits) : 0u, uint32_t(shift & 31), shift < 32 ? ~0u : 0u};
+    };
+    const Field fr = field(s.redBits, s.redShift), fg = field(s.greenBits, s.greenShift),
+                fb = field(s.blueBits, s.blueShift);
+    auto convert = [&](uint32_t v, int32_t parity) -> uint32_t {
+        const uint32_t red = v & 255, green = (v >> 8) & 255, alpha = v >> 24;
+        uint32_t blue = (v >> 16) & 255;
+        // Opaque pixels too dark to survive packing would turn into the
+        // transparent value 0, so they are lifted to blue 8.
+        if (alpha >= 32 && (red | green | blue) < 8)
+            blue = 8;
+        const uint32_t packed = (((red >> fr.down) << fr.shift) & fr.mask) |
+                                (((green >> fg.down) << fg.shift) & fg.mask) |
+                                (((blue >> fb.down) << fb.shift) & fb.mask);
+        // Half-transparent pixels keep the odd squares of a checkerboard.
+        const bool shown = alpha >= 225 || (alpha >= 32 && parity);
+        return shown ? packed : 0u;
+    };
     // 1-byte (palette) screens store nothing; 3-byte screens are not offered
     // by the display layer, so they get no path of their own.
-    if (bytes == 2 || bytes == 4) {
-        for (int32_t i = 0; i < h; ++i) {
-            const uint32_t* in = keptPixels.data() + size_t(i) * size_t(w);
-            uint8_t* row = base + int64_t(i) * pitch;
-            for (int32_t j = 0; j < w; ++j) {
-                const uint32_t v = in[j];
-                const int32_t red = v & 255, green = (v >> 8) & 255, alpha = v >> 24;
-                int32_t blue = (v >> 16) & 255;
-                uint32_t stored = 0;
-                if (alpha >= 32) {
-                    // Opaque pixels too dark to survive packing would turn
-                    // into the transparent value 0.
-                    if (red < 8 && green < 8 && blue < 8)
-                        blue = 8;
-                    if (alpha >= 225 || ((i + j) & 1))
-                        stored = packChannels(s, red, green, blue);
-                }
-                if (bytes == 2) {
-                    const uint16_t low = static_cast<uint16_t>(stored);
-                    std::memcpy(row + j * 2, &low, 2);
-                } else {
-                    std::memcpy(row + j * 4, &stored, 4);
-                }
-            }
+    for (int32_t i = 0; i < h && (bytes == 2 || bytes == 4); ++i) {
+        const uint32_t* in = keptPixels.data() + size_t(i) * size_t(w);
+        uint8_t* row = base + i * pitch;
+        if (bytes == 2) {
+            auto* out = reinterpret_cast<uint16_t*>(row);
+            for (int32_t j = 0; j < w; ++j)
+                out[j] = static_cast<uint16_t>(convert(in[j], (i + j) & 1));
+        } else {
+            auto* out = reinterpret_cast<uint32_t*>(row);
+            for (int32_t j = 0; j < w; ++j)
+                out[j] = convert(in[j], (i + j) & 1);
         }
     }
     if (display::Result ur = surface->unlock())

@@ -55,6 +55,7 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
     // byte count for odd widths.
     pitch_ = (width_ * format_.bytes + 15) & ~15;
     composable_ = (kind == Kind::Offscreen || kind == Kind::BackBuffer) && height_ > (2 << bandShiftFor(pitch_));
+    registryIndex_ = state().surfaces.size();
     state().surfaces.push_back(this);
 }
 
@@ -77,8 +78,12 @@ SurfaceImpl::~SurfaceImpl()
     if (clipper_)
         clipper_->release();
     delete backBuffer_;
+    // Swap-remove keeps freeing O(1) with thousands of live tiles.
     auto& list = state().surfaces;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    SurfaceImpl* last = list.back();
+    list[registryIndex_] = last;
+    last->registryIndex_ = registryIndex_;
+    list.pop_back();
 }
 
 size_t SurfaceImpl::bytes() const

@@ -111,6 +111,7 @@ private:
     Hwnd window_;  // cooperative window of the display that made it
     ClipperImpl* clipper_ = nullptr;
     SurfaceImpl* backBuffer_ = nullptr;  // flipping primary only
+    size_t registryIndex_ = 0;           // place in State::surfaces
 };
 
 class ClipperImpl final : public Clipper {
