@@ -136,7 +136,9 @@ void CTileSelector::scrollTo(int32_t row)
 
 void CTileSelector::draw()
 {
-    if (!visible_ || !tileset_ || !window_)
+    // A size change can set the flag while the window is hidden; drawing
+    // then would only move the driver's target.
+    if (!visible_ || !tileset_ || !window_ || !isWindowVisible(window_))
         return;
     const Rect client = clientRect();
     gfx.gfxSetWnd(window_);

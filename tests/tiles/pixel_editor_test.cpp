@@ -281,24 +281,26 @@ TEST_F(PixelEditorTest, OnlyUpdateWritesTheTileBack)
     };
     for (const Case& c : cases) {
         colourTiles();
-        const std::vector<uint8_t> original = tileBytes(2);
+        const std::vector<uint8_t> original = tileBytes(0);
         std::vector<uint8_t> edited;
-        editCell(2, 0, [&](Hwnd dialog, CPixelEditor& pixels) {
+        editCell(0, 0, [&](Hwnd dialog, CPixelEditor& pixels) {
             // The main window cannot replace the tileset while the editor runs.
             EXPECT_FALSE(isWindowEnabled(editor->hwndMain));
             pixels.setLeftColour(0xFF123456u);
             paintPixel(dialog, pixels, 5, 6);
             edited = workBytes(pixels);
-            EXPECT_EQ(tileBytes(2), original) << c.name;   // nothing written while editing
+            EXPECT_EQ(tileBytes(0), original) << c.name;   // nothing written while editing
             for (uint32_t id : c.commands)
                 command(dialog, id);
         });
         EXPECT_TRUE(isWindowEnabled(editor->hwndMain));
-        EXPECT_EQ(tileBytes(2), c.written ? edited : original) << c.name;
-        // The selector and the main window rebuilt their images afterwards.
+        EXPECT_EQ(tileBytes(0), c.written ? edited : original) << c.name;
+        // The selector and the main window (whose map is all tile 0) rebuilt
+        // their images afterwards.
         pump();
-        EXPECT_EQ(pixelAt(selector(), 2 * 17 + 5, CTileSelector::kGridTop + 6),
-                  c.written ? shown(0xFF123456u) : shown(tileColour(2)))
+        const uint32_t expected = c.written ? shown(0xFF123456u) : shown(tileColour(0));
+        EXPECT_EQ(pixelAt(selector(), 5, CTileSelector::kGridTop + 6), expected) << c.name;
+        EXPECT_EQ(pixelAt(editor->hwndMain, editor->viewRect.left + 5, editor->viewRect.top + 6), expected)
             << c.name;
     }
 }
