@@ -177,6 +177,9 @@ protected:
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (!enter && key->key() != Qt::Key_Escape)
             return false;
+        // An open menu takes its own Enter and Escape.
+        if (QApplication::activePopupWidget())
+            return false;
         auto* widget = qobject_cast<QWidget*>(object);
         Window* w = widget ? windowOf(widget) : nullptr;
         Window* dialog = w;

@@ -186,6 +186,10 @@ void recordMessageBox(const char* text, const char* caption, uint32_t flags, Hwn
                       int32_t answer);
 void notifyDialogShown(Window* dialog);
 bool takePopupAnswer(uint32_t& command);
+// True when an answer was queued; `path` empty means cancel.
+bool takeFileDialogAnswer(std::string& path);
+void recordFileDialog(bool save, const char* title, const char* filterName, const char* filterPattern,
+                      uint32_t flags, bool accepted);
 
 // RAII marker for our Qt event handlers.
 struct QtEventScope {
@@ -227,12 +231,4 @@ protected:
 // Converts the on-screen view of a surface area (gamma applied).
 QImage screenImage(Window* w, const QRect& area);
 
-}  // namespace winsys
-
-namespace winsys {
-// File dialog automation (automation.cpp). True when an answer was queued;
-// `path` empty means cancel.
-bool takeFileDialogAnswer(std::string& path);
-void recordFileDialog(bool save, const char* title, const char* filterName, const char* filterPattern,
-                      uint32_t flags, bool accepted);
 }  // namespace winsys

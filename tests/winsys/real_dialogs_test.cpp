@@ -2,6 +2,7 @@
 // through Qt the way a person would click them.
 #include "platform/winsys/dialog.h"
 #include "platform/winsys/file_dialog.h"
+#include "platform/winsys/menu.h"
 #include "platform/winsys/message_box.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/winsys/recorder.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -150,6 +153,47 @@ TEST_F(RealDialogsTest, KeysReachADialogWhoseControlsCannotTakeTheFocus)
     EXPECT_EQ(msg.hwnd, dialog);
     EXPECT_EQ(msg.message, WM_KEYDOWN);
     EXPECT_EQ(msg.wParam, static_cast<WParam>('1'));
+}
+
+std::vector<uint32_t> dialogCommands;
+
+LResult commandRecordingProc(Hwnd, uint32_t message, WParam wParam, LParam)
+{
+    if (message == WM_COMMAND)
+        dialogCommands.push_back(loWord(wParam));
+    return 0;
+}
+
+const MenuEntry kDialogMenu[] = {
+    {MenuEntry::POPUP, "&Pixmend"},
+        {MenuEntry::ITEM, "E&xit", 40014},
+    {MenuEntry::END},
+};
+
+TEST_F(RealDialogsTest, EscapeInAnOpenMenuOfADialogOnlyClosesTheMenu)
+{
+    ASSERT_TRUE(registerMenu(108, kDialogMenu, static_cast<int32_t>(std::size(kDialogMenu))));
+    const DialogTemplate withMenu = {"MenuDlg", 0, 0, 200, 100, "With menu", WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                     8, "MS Sans Serif", 108, kSelectorControls, 1};
+    ASSERT_TRUE(registerDialog(withMenu));
+    dialogCommands.clear();
+    Hwnd dialog = createDialogParam(currentInstance(), "MenuDlg", nullptr, commandRecordingProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    made.push_back(dialog);
+    QMenuBar* bar = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QLatin1String("With menu"))
+            bar = w->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* menu = bar->actions().value(0)->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(10, 10));
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(menu, &escape);
+    automation::pumpMessages();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(dialogCommands.empty());
 }
 
 }  // namespace
