@@ -6,6 +6,7 @@
 #include "platform/winsys/automation.h"
 #include "platform/winsys/dialog.h"
 #include "platform/winsys/menu.h"
+#include "platform/winsys/surface.h"
 #include "platform/winsys/window.h"
 #include "platform/winsys/window_class.h"
 
@@ -38,6 +39,7 @@ void EditorFixture::SetUp()
     ASSERT_EQ(symlink(BLITDRV_PATH, "SYS/BLITDRV.DLL"), 0);
     automation::reset();
     automation::setHeadless(true);
+    ASSERT_TRUE(setDesktopFormat(desktopBits()));
     CTileSelector::clipboard().clear();
     editor = std::make_unique<CEditor>();
     ASSERT_TRUE(editor->init(currentInstance(), SW_SHOW));
@@ -51,6 +53,7 @@ void EditorFixture::TearDown()
         editor->shutdown();
     editor.reset();
     automation::reset();
+    setDesktopFormat(32);
     scratch.reset();
 }
 

@@ -25,6 +25,8 @@ class EditorFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The desktop pixel format the editor starts on: 32 or 16 bits.
+    virtual int32_t desktopBits() const { return 32; }
 
     void pump();
     // Fills tile t of the tileset with tileColour(t) (true colour) or with

@@ -289,5 +289,29 @@ TEST_F(TileSelectorTest, PastingATileOfAnotherSizeOrDepthChangesNothing)
     }
 }
 
+class TileSelectorOn16BitTest : public TileSelectorTest {
+protected:
+    int32_t desktopBits() const override { return 16; }
+};
+
+TEST_F(TileSelectorOn16BitTest, GridShowsTheTilesInTheDesktopFormat)
+{
+    openExampleGrid();
+    scrollRequest(SB_LINEDOWN);
+    // Five and six bits a channel: each shown channel is within 8 of the tile's.
+    const auto close = [](uint32_t shownColour, uint32_t expected) {
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((shownColour >> shift) & 0xFF);
+            const int b = static_cast<int>((expected >> shift) & 0xFF);
+            if (a - b > 8 || b - a > 8)
+                return false;
+        }
+        return true;
+    };
+    for (int32_t k : {0, 4, 9})
+        EXPECT_PRED2(close, cellPixel(k, 2), shown(tileColour(30 + k))) << k;
+    EXPECT_EQ(pixelAt(selector(), 16, 40), 0u);
+}
+
 }  // namespace
 }  // namespace tiles_test
