@@ -374,11 +374,12 @@ int32_t pumpMessages(Haccel accelerators)
     int32_t dispatched = 0;
     for (;;) {
         Msg msg;
-        if (!peekMessage(msg, nullptr, false))
+        if (!peekMessage(msg, nullptr, true))
             break;
-        if (msg.message == WM_QUIT)
+        if (msg.message == WM_QUIT) {
+            core().queue.push_front(msg);   // left for the program's own loop
             break;
-        peekMessage(msg, nullptr, true);
+        }
         if (!accelerators || !translateAccelerator(msg.hwnd, accelerators, msg)) {
             translateMessage(msg);
             dispatchMessage(msg);

@@ -61,6 +61,17 @@ TEST_F(QueueTest, QuitEndsGetMessageAfterWhatWasQueuedBefore)
     EXPECT_FALSE(getMessage(msg));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);
+
+    // The test pump stops at a quit and leaves it for the program's loop.
+    postMessage(w, WM_USER + 1, 0, 0);
+    postQuitMessage(4);
+    postMessage(w, WM_USER + 2, 0, 0);
+    clearReceived();
+    EXPECT_EQ(automation::pumpMessages(), 1);
+    EXPECT_FALSE(getMessage(msg));
+    EXPECT_EQ(msg.wParam, 4u);
+    ASSERT_TRUE(getMessage(msg));
+    EXPECT_EQ(msg.message, WM_USER + 2u);
 }
 
 struct MouseCase {
