@@ -173,7 +173,8 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
     // plain surface of the same format onto the destination being recorded.
     // Everything the general path would check is checked here in one go.
     const bool recording = st.queue.dest() == this;
-    if (st.armedFailures == 0 && (recording || (!st.queue.dest() && !st.queue.accepts(*this))) && src &&
+    const bool plain = kind_ == Kind::Offscreen || kind_ == Kind::BackBuffer;
+    if (st.armedFailures == 0 && plain && (recording || (!st.queue.dest() && !st.queue.accepts(*this))) && src &&
         src != this && dest && sourceRect && st.kernels != KernelLevel::Scalar &&
         (flags & ~(DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE)) == 0 && !lost_ && !locked_ && !src->lost_ &&
         !src->locked_ && src->format_ == format_ && (!fx || fx->size == sizeof(BltFx))) {
@@ -238,6 +239,13 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
             return DDERR_INVALIDRECT;
     } else {
         d = dest ? *dest : Rect{0, 0, width_, height_};
+        if (kind_ == Kind::PrimaryFlip && dest) {
+            // The full-screen window's client area is the screen, wherever
+            // the window system put it.
+            winsys::Point o;
+            if (const Hwnd w = targetWindow(); w && winsys::clientToScreen(w, o))
+                d = moved(d, -o.x, -o.y);
+        }
         if (!insideSurface(d, width_, height_))
             return DDERR_INVALIDRECT;
     }

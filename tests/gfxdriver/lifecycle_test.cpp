@@ -350,6 +350,15 @@ TEST_P(DriverTest, FullScreenInitFlipsTheComposedFrameIntoTheWindow)
     api.gfxRect(screen, 0, 0, 320, 200, colour, true);
     EXPECT_TRUE(api.gfxShowPage());
     EXPECT_EQ(clientPixels(window, 0, 0, 3, 1), std::vector<uint32_t>(3, uint32_t(colour)));
+    // Drawing straight onto the full-screen primary shows at once.
+    const GfxImage tile = api.gfxCreateImage(2, 2);
+    const std::vector<uint32_t> white(4, 0xFFFFFFFF);
+    api.gfxCopyPixelData(tile, white.data(), 2, 2);
+    EXPECT_TRUE(api.gfxDirectBlitImage(tile, 10, 10, 2, 2, false));
+    EXPECT_TRUE(api.gfxDirectBlitImage(tile, 20, 10, 2, 2, true));
+    EXPECT_EQ(clientPixels(window, 10, 10, 1, 1)[0], uint32_t(api.gfxPackPixel(255, 255, 255, 255)));
+    EXPECT_EQ(clientPixels(window, 21, 11, 1, 1)[0], uint32_t(api.gfxPackPixel(255, 255, 255, 255)));
+    api.gfxFreeImage(tile);
     display::testing::failCall(Call::Flip, display::DDERR_SURFACELOST);
     EXPECT_FALSE(api.gfxShowPage());
     const Lines lines = logLines();
