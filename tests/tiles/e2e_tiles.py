@@ -13,17 +13,18 @@ import hashlib
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
-# The display and window-manager helpers of the window system's own
-# end-to-end test.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "winsys"))
+# The display and window-manager helpers of the window system's end-to-end
+# test, and the screen grab and PNG writer of the editor's.
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "winsys"))
+sys.path.insert(0, os.path.join(HERE, "..", "editor"))
 from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
+from e2e_open_save import grab, write_png  # noqa: E402
 
 TILE = 16
 CELL = TILE + 1
@@ -35,26 +36,15 @@ EDITED_TILE = 3
 DRAWN = [(2, 2), (5, 7), (12, 3), (15, 15), (0, 9)]
 
 
-class Png:
-    """An RGB image as written by tiles_xshot (8-bit, no row filters)."""
+class Shot:
+    """The pixels of a window as the screen shows them."""
 
-    def __init__(self, path):
-        data = open(path, "rb").read()
-        pos, idat = 8, b""
-        while pos < len(data):
-            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-            body = data[pos + 8:pos + 8 + length]
-            if kind == b"IHDR":
-                self.width, self.height = struct.unpack(">II", body[:8])
-            elif kind == b"IDAT":
-                idat += body
-            pos += 12 + length
-        self.raw = zlib.decompress(idat)
-        self.stride = self.width * 3 + 1
+    def __init__(self, pixels, width, height):
+        self.pixels, self.width, self.height = pixels, width, height
 
     def pixel(self, x, y):
-        at = y * self.stride + 1 + x * 3
-        return tuple(self.raw[at:at + 3])
+        p = self.pixels[y * self.width + x]
+        return (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF
 
     def near(self, x, y, colour):
         return near(self.pixel(x, y), colour)
@@ -122,9 +112,9 @@ class Session:
     def shot(self, window, name):
         time.sleep(0.6)   # let the last paint reach the screen
         x, y, w, h = self.geometry(window)
-        path = os.path.join(self.args.artefacts, name + ".png")
-        self.run(self.args.shot, x, y, w, h, path)
-        return Png(path), (x, y)
+        pixels = grab(self.env["DISPLAY"], x, y, w, h)
+        write_png(os.path.join(self.args.artefacts, name + ".png"), pixels, w, h)
+        return Shot(pixels, w, h), (x, y)
 
     def click(self, x, y, button=1):
         self.xdo("mousemove", x, y)
@@ -151,7 +141,7 @@ def expected_pixels_sha():
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("tarnix", "driver", "tool", "shot", "artefacts"):
+    for name in ("tarnix", "driver", "tool", "artefacts"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
     for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo"):
