@@ -3,6 +3,7 @@
 
 #include "common/log.h"
 #include "editor/core/format_text.h"
+#include "platform/files/file_names.h"
 #include "platform/winsys/file_dialog.h"
 #include "platform/winsys/message_box.h"
 #include "platform/winsys/messages.h"
@@ -194,8 +195,18 @@ bool CEditor::saveMapAs()
         return false;
 
     std::string name(chosen);
-    if (name.size() < 4 || name[name.size() - 4] != '.')
+    if (name.size() < 4 || name[name.size() - 4] != '.') {
         name += ".map";
+        // The dialog asked about the name as typed; the file written is
+        // another one, so ask again before replacing it.
+        std::error_code error;
+        if (std::filesystem::exists(files::hostPath(name), error) &&
+            messageBox(hwndMain, formatText("%s already exists.\r\nDo you want to replace it?", name.c_str()),
+                       "Save Map As...", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+            previousFolder.restore();
+            return false;
+        }
+    }
     if (!writeMapAndTileset(name.c_str(), false, "Save Map As...")) {
         previousFolder.restore();
         return false;

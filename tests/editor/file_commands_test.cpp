@@ -79,6 +79,25 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveAsNameTest,
                                            NameCase{"notes.txt", "notes.txt"}, NameCase{"a.bc", "a.bc.map"},
                                            NameCase{"ab", "ab.map"}));
 
+// The dialog only asked about "level"; "level.map" is asked about again.
+TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingTheFileTheExtensionLeadsTo)
+{
+    testing_support::writeText("level.map", "keep me");
+    automation::queueFileDialogAnswer("level");
+    automation::queueMessageBoxAnswer(winsys::IDNO);
+    command(CMD_SAVE_MAP_AS);
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_NE(lastBox()->text.find("level.map"), std::string::npos) << lastBox()->text;
+    EXPECT_EQ(testing_support::readText("level.map"), "keep me");
+    EXPECT_STREQ(editor->fileName, "");
+
+    automation::queueFileDialogAnswer("level");
+    automation::queueMessageBoxAnswer(winsys::IDYES);
+    command(CMD_SAVE_MAP_AS);
+    EXPECT_NE(testing_support::readText("level.map"), "keep me");
+    EXPECT_STREQ(editor->fileName, "level.map");
+}
+
 TEST_F(FileCommandsTest, SaveWithoutANameAsksForOneAndCancelChangesNothing)
 {
     automation::queueFileDialogCancel();
