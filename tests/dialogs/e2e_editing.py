@@ -6,8 +6,6 @@ fills in its dialog, then saves; the saved map must hold exactly those edits.
 
 Usage: e2e_editing.py TARNIX RUN_SYS_FOLDER TARNIX_TOOL MAP_PROBE"""
 
-import ctypes
-import ctypes.util
 import hashlib
 import json
 import os
@@ -17,97 +15,25 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "winsys"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "winsys"))
+sys.path.insert(0, os.path.join(HERE, "..", "editor"))
 from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
+from e2e_open_save import Session, grab  # noqa: E402
 
 MAP_SIDE = 100      # the default map
 TILE = 16           # the default tileset's tiles
 
 
-class Screen:
-    """Reads the pixels of the display with XGetImage."""
-
-    class XImage(ctypes.Structure):
-        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                    ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                    ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                    ("bits_per_pixel", ctypes.c_int)]
-
-    def __init__(self, display):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x11.XGetImage.restype = ctypes.POINTER(Screen.XImage)
-        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x11.XDestroyImage = None
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = display
-
-    def column(self, x, top, height):
-        """The 0xRRGGBB pixels of one screen column."""
-        d = self.x11.XOpenDisplay(self.display.encode())
-        if not d:
-            fail("cannot open the display for reading pixels")
-        try:
-            image = self.x11.XGetImage(d, self.x11.XDefaultRootWindow(d), x, top, 1, height, 0xFFFFFFFF, 2)
-            if not image:
-                fail("XGetImage failed")
-            img = image.contents
-            if img.bits_per_pixel != 32:
-                fail("unexpected screen depth %d" % img.bits_per_pixel)
-            raw = ctypes.string_at(img.data, img.bytes_per_line * height)
-            return [int.from_bytes(raw[y * img.bytes_per_line:y * img.bytes_per_line + 3], "little")
-                    for y in range(height)]
-        finally:
-            self.x11.XCloseDisplay(d)
-
-
-class Session:
-    def __init__(self, env):
-        self.env = env
-
-    def xdo(self, *args, pause=0.12):
-        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, capture_output=True,
-                                text=True)
-        if result.returncode != 0:
-            fail("xdotool %s failed: %s" % (" ".join(str(a) for a in args), result.stderr))
-        time.sleep(pause)
-        return result.stdout
-
-    def wait_window(self, name, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                return found[0]
-            time.sleep(0.2)
-        fail("no window named %r appeared" % name)
-
-    def wait_gone(self, window, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if subprocess.run(["xdotool", "getwindowname", window], env=self.env,
-                              capture_output=True).returncode != 0:
-                return
-            visible = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env,
-                                     capture_output=True, text=True).stdout.split()
-            if window not in visible:
-                return
-            time.sleep(0.2)
-        fail("window %s did not close" % window)
-
-    def geometry(self, window):
-        values = {}
-        for line in self.xdo("getwindowgeometry", "--shell", window, pause=0).splitlines():
-            key, _, value = line.partition("=")
-            values[key] = int(value)
-        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+def wait_gone(session, window, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        visible = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=session.env,
+                                 capture_output=True, text=True).stdout.split()
+        if window not in visible:
+            return
+        time.sleep(0.2)
+    fail("window %s did not close" % window)
 
 
 def grid_hash(cells, width, height, value_size, default=0):
@@ -140,16 +66,14 @@ def main():
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
         editor = subprocess.Popen([tarnix], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=errors)
         processes.append(editor)
-        s = Session(env)
+        s = Session(env, display)
         main_window = s.wait_window("^Tarnix")
         s.xdo("windowactivate", "--sync", main_window, pause=0.8)
         wx, wy, ww, wh = s.geometry(main_window)
 
         # The view is the black area below the tool bar; its top-left pixel
         # is cell (0,0) of the unscrolled map.
-        screen = Screen(display)
-        probe_x = wx + 300
-        pixels = screen.column(probe_x, wy, wh)
+        pixels = grab(display, wx + 300, wy, 1, wh)
         top = next((y for y in range(1, len(pixels) - 100)
                     if pixels[y - 1] != 0 and all(p == 0 for p in pixels[y:y + 100])), None)
         if top is None:
@@ -213,7 +137,7 @@ def main():
         s.xdo("key", "ctrl+a")
         s.xdo("type", "--delay", "30", "42")
         s.xdo("key", "Return", pause=0.5)
-        s.wait_gone(dialog)
+        wait_gone(s, dialog)
 
         # Save: no file name yet, so Save As asks for one.
         s.xdo("windowactivate", "--sync", main_window, pause=0.3)
