@@ -2,7 +2,8 @@
 """End-to-end test of map editing: the real editor runs in a private Xvfb
 display under openbox and is driven with real pointer and key input
 (xdotool). It paints tiles, obstructions and zones, creates an entity and
-fills in its dialog, then saves; the saved map must hold exactly those edits.
+fills in its dialog, names a zone in the zone dialog, then saves; the saved
+map must hold exactly those edits.
 
 Usage: e2e_editing.py TARNIX RUN_SYS_FOLDER TARNIX_TOOL MAP_PROBE"""
 
@@ -117,6 +118,29 @@ def main():
         press_path(1, [(3, 10), (3, 11), (3, 12)])
         zones = {(3, 10): 3, (3, 11): 3, (3, 12): 3}
 
+        # The zone dialog on the current zone, through the Edit menu: a
+        # description typed into its field (clicked, since the dialog sets
+        # no focus of its own) and OK with Enter.
+        s.xdo("key", "alt+e", pause=0.4)
+        s.xdo("key", "z", pause=0.6)
+        zone_dialog = s.wait_window("^Zone Properties$")
+        s.xdo("windowactivate", "--sync", zone_dialog, pause=0.3)
+        zx, zy, _, zh = s.geometry(zone_dialog)
+        # The reported top may be off by the title bar: the description is
+        # the first white field down a column through it and the number
+        # fields (92 dialog units, 138 pixels, from the left).
+        band = max(0, zy - 60)
+        column = grab(display, zx + 200, band, 1, zh + 60)
+        field = next((y for y in range(len(column) - 8) if all(p == 0xFFFFFF for p in column[y:y + 8])), None)
+        if field is None:
+            fail("could not find the description field of the zone dialog")
+        s.xdo("mousemove", zx + 200, band + field + 4)
+        s.xdo("click", 1)
+        s.xdo("type", "--delay", "30", "Water")
+        s.xdo("key", "Return", pause=0.5)
+        wait_gone(s, zone_dialog)
+        s.xdo("windowactivate", "--sync", main_window, pause=0.3)
+
         # An entity: the question answered Yes with Enter, then its dialog.
         s.xdo("key", "e")
         x, y = cell(12, 9)
@@ -174,7 +198,7 @@ def main():
             e = records["entities"][0]
             check("entity", (e["name"], e["tileX"], e["tileY"], e["speed"], e["activationScript"]),
                   ("Guard", 12, 9, 7, 42))
-        check("zone records", records["zones"], {})
+        check("zone records", records["zones"], {"3": {"description": "Water", "chance": 0}})
         if problems:
             fail("the saved map differs:\n  " + "\n  ".join(problems))
 
