@@ -323,3 +323,26 @@ TEST_F(ToolsTest, AWheelStepEndsADragAndCopiesWhatItReached) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolsTest, ADragWaitsThroughOtherModesUntilATileModeSeesTheRelease) {
+    numberLayer(0, 100);
+    mouse(MouseAction::PRESS, MouseButton::LEFT, 2, 2, MK_LBUTTON | MK_CONTROL);
+    mouse(MouseAction::MOVE, MouseButton::NONE, 3, 3, MK_LBUTTON | MK_CONTROL);
+    command(CMD_EDIT_MODE_FIRST + kModeObstructions);
+    mouse(MouseAction::RELEASE, MouseButton::LEFT, 3, 3, 0);
+    EXPECT_EQ(editor->dragState, 1);
+    EXPECT_EQ(editor->clipboard.blockWidth(), 0);
+    command(CMD_EDIT_MODE_FIRST + 0);
+    mouse(MouseAction::MOVE, MouseButton::NONE, 9, 9, 0);
+    EXPECT_EQ(editor->dragState, 0);
+    EXPECT_EQ(clipboardBlock(0), (std::vector<uint16_t>{122, 123, 132, 133}));
+    // While the left drag lasts the right button has no tile tool.
+    mouse(MouseAction::PRESS, MouseButton::LEFT, 1, 1, MK_LBUTTON | MK_CONTROL);
+    mouse(MouseAction::PRESS, MouseButton::RIGHT, 6, 6, MK_LBUTTON | MK_RBUTTON);
+    EXPECT_EQ(editor->map.tileAt(6, 6, 0), 166);
+    EXPECT_EQ(editor->dragState, 1);
+}
+
+}  // namespace
