@@ -8,10 +8,11 @@
 
 #include <QGuiApplication>
 
-#if __has_include(<X11/XKBlib.h>)
+// WINSYS_HAVE_X11 comes from the build when Xlib is there.
+#if defined(WINSYS_HAVE_X11) && defined(QT_FEATURE_xcb) && QT_CONFIG(xcb)
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
-#define WINSYS_HAVE_X11 1
+#define WINSYS_X11_KEYMAP 1
 #endif
 
 namespace winsys {
@@ -75,7 +76,7 @@ uint16_t specialKey(int key)
     }
 }
 
-#ifdef WINSYS_HAVE_X11
+#ifdef WINSYS_X11_KEYMAP
 Display* x11Display()
 {
     auto* app = qGuiApp;
