@@ -148,6 +148,25 @@ TEST_P(ImageTest, StaleAndUnknownHandlesActAsNone)
     api.gfxFreeImage(tile);
 }
 
+TEST_P(ImageTest, SizesTheDisplayRefusesLeaveAnEmptyImage)
+{
+    init();
+    for (auto [w, h] : {std::pair{0, 0}, {-3, 4}, {100000, 100000}}) {
+        const size_t before = logLines().size();
+        const GfxImage image = api.gfxCreateImage(w, h);
+        ASSERT_NE(image, 0u);
+        EXPECT_EQ(logLines().size(), before + 1);
+        EXPECT_EQ(logLines().back(), "DDerr: INVALIDPARAMS");
+        EXPECT_EQ(api.gfxImageWidth(image), 0);
+        EXPECT_EQ(api.gfxImageHeight(image), 0);
+        EXPECT_FALSE(api.gfxBlitImage(image, 0, 0, false));
+        const uint32_t one = 0xFFFFFFFF;
+        EXPECT_TRUE(api.gfxCopyPixelData(image, &one, w, h));
+        EXPECT_EQ(api.gfxImageWidth(image), 0);
+        EXPECT_TRUE(api.gfxFreeImage(image));
+    }
+}
+
 TEST_P(ImageTest, LostSurfacesAreRebuiltFromTheKeptPixels)
 {
     init();
