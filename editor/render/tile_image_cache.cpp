@@ -50,6 +50,12 @@ void CTileImageCache::build(const void* data, const uint8_t* palette, int32_t ti
 
 bool CTileImageCache::buildFromTileset(const CTileset& tileset)
 {
+    // build keeps the old images for a count of 0; for a tileset whose last
+    // tile was deleted they would go on showing tiles that no longer exist.
+    if (tileset.tileCount() < 1) {
+        freeAll();
+        return true;
+    }
     build(tileset.pixels(), tileset.bytesPerPixel() == 1 ? tileset.palette().data() : nullptr, tileset.tileWidth(),
           tileset.tileHeight(), tileset.tileCount());
     return true;

@@ -182,6 +182,16 @@ TEST_F(DriverImages, CacheFromTrueColourTilesetUploadsThePixelsAsTheyAre)
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0], "gfxCopyPixelData 1 2 1 04030201 08070605");
     EXPECT_EQ(copies[1], "gfxCopyPixelData 2 2 1 0C0B0A09 00000000");
+
+    // Once the last tile is gone the cache holds nothing to draw.
+    tileset.deleteTile(1);
+    tileset.deleteTile(0);
+    ASSERT_EQ(tileset.tileCount(), 0);
+    EXPECT_TRUE(cache.buildFromTileset(tileset));
+    EXPECT_EQ(driver.count("gfxFreeImage"), 2);
+    EXPECT_EQ(cache.tileCount(), 0);
+    cache.blitTile(0, 0, 0);
+    EXPECT_EQ(driver.count("gfxBlitImage"), 0);
 }
 
 }  // namespace
