@@ -41,8 +41,9 @@ const std::vector<FileDialogRecord>& fileDialogs();
 // Yes/No box; OK) or cancelled, so a test cannot hang on it.
 void setHeadless(bool headless);
 
-// Called for every dialog right after it is shown (modal dialogs before their
-// loop starts), with the dialog and its template name. The callback may set
+// Called every time a dialog is shown (modal dialogs before their loop
+// starts; modeless ones each time they become visible), with the dialog and
+// its template name. The callback may set
 // fields and press buttons; the commands it causes run in the dialog's loop.
 using DialogCallback = std::function<void(Hwnd dialog, const std::string& templateName)>;
 void setDialogCallback(DialogCallback callback);

@@ -158,9 +158,14 @@ Window* createFromTemplate(Hinstance instance, const char* templateName, Window*
     *focusOut = focus;
     *setFocusOut = init != 0;
     if (t->style & WS_VISIBLE || modal) {
+        w->dialog->holdNotification = true;   // told once the focus is set
         showWindow(w, SW_SHOW);
         if (init != 0 && live(focus))
             setFocus(focus);
+        if (live(w)) {
+            w->dialog->holdNotification = false;
+            notifyDialogShown(w);
+        }
     }
     return live(w);
 }
@@ -242,8 +247,6 @@ int64_t dialogBoxParam(Hinstance instance, const char* templateName, Hwnd owner,
     Window* w = createFromTemplate(instance, templateName, ownerWindow, proc, initParam, true, &focus, &setFocusNow);
     if (!w)
         return -1;
-    if (!w->dialog->ended)
-        notifyDialogShown(w);
     runModalLoop([w]() { return !live(w) || w->dialog->ended; }, w);
     int64_t result = live(w) ? w->dialog->result : 0;
     if (live(w)) {
@@ -261,10 +264,7 @@ Hwnd createDialogParam(Hinstance instance, const char* templateName, Hwnd owner,
     ensureApp();
     Window* focus = nullptr;
     bool setFocusNow = false;
-    Window* w = createFromTemplate(instance, templateName, live(owner), proc, initParam, false, &focus, &setFocusNow);
-    if (w && isWindowVisible(w))
-        notifyDialogShown(w);
-    return w;
+    return createFromTemplate(instance, templateName, live(owner), proc, initParam, false, &focus, &setFocusNow);
 }
 
 bool endDialog(Hwnd dialog, int64_t result)

@@ -46,6 +46,7 @@ struct DialogState {
     bool modal = false;
     bool ended = false;
     int64_t result = 0;
+    bool holdNotification = false;   // being shown by the dialog manager itself
 };
 
 struct ControlState;   // controls.cpp

@@ -280,6 +280,8 @@ bool showWindow(Hwnd window, int32_t showCommand)
     if (live(w)) {
         w->shownOnce = true;
         requestPaint(w);
+        if (!wasVisible && w->dialog && !w->dialog->holdNotification)
+            notifyDialogShown(w);
     }
     return wasVisible;
 }

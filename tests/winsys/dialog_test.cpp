@@ -227,15 +227,25 @@ TEST_F(DialogTest, TemplatesAreLaidOutInDialogUnits)
 
 TEST_F(DialogTest, ModelessDialogsEndByHidingAndRunThroughTheMainLoop)
 {
+    int shown = 0;
+    automation::setDialogCallback([&](Hwnd, const std::string& name) {
+        EXPECT_EQ(name, "WithDefaultDlg");
+        ++shown;
+    });
     Hwnd dialog = createDialogParam(currentInstance(), "WithDefaultDlg", nullptr, testDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
     made.push_back(dialog);
+    EXPECT_EQ(shown, 0);   // created hidden
     showWindow(dialog, SW_SHOW);
+    showWindow(dialog, SW_SHOW);
+    EXPECT_EQ(shown, 1);
     ASSERT_TRUE(automation::clickDlgItem(dialog, 10));
     automation::pumpMessages();
     EXPECT_EQ(commandsSeen, (std::vector<uint32_t>{10}));
     EXPECT_TRUE(isWindow(dialog));
     EXPECT_FALSE(isWindowVisible(dialog));
+    showWindow(dialog, SW_SHOW);   // shown again, told again
+    EXPECT_EQ(shown, 2);
 }
 
 }  // namespace

@@ -32,15 +32,17 @@ T* shownTopLevel()
     return nullptr;
 }
 
-// Calls `answer` with the Qt dialog of type T as soon as it is shown; after
-// two seconds without one the test fails instead of hanging.
+// Calls `answer` with the Qt dialog of type T as soon as it is shown, and
+// again while the dialog stays open (a file dialog may still be reading the
+// folder it was sent to); after two seconds the test fails instead of hanging.
 template <class T, class Answer>
 void answerWhenShown(Answer answer, int triesLeft = 200)
 {
     QTimer::singleShot(10, [answer, triesLeft]() {
         if (T* dialog = shownTopLevel<T>()) {
             answer(dialog);
-            return;
+            if (!dialog->isVisible() || triesLeft <= 0)
+                return;
         }
         if (triesLeft > 0) {
             answerWhenShown<T>(answer, triesLeft - 1);
