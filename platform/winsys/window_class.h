@@ -76,15 +76,20 @@ bool unregisterClass(const char* name);
 
 // Top-level windows (no WS_CHILD) get a frame, the class's or the given menu,
 // and the scroll bars their style asks for; width and height are the outer
-// size. Child windows sit in the parent's client area at (x, y). WM_CREATE is
-// sent before the call returns; a result of -1 destroys the window again.
-// nullptr for an unknown class or a child without parent.
+// size; a parent makes it an owned window. Child windows sit in the parent's
+// client area at (x, y) and take `menu` as their control identifier (see
+// childId). WM_CREATE and then WM_SIZE are sent before the call returns; a
+// WM_CREATE result of -1 destroys the window again. nullptr for an unknown
+// class or a child without parent. The built-in control classes
+// (controls.h) make child windows only.
 Hwnd createWindow(const char* className, const char* title, uint32_t style, int32_t x, int32_t y,
                   int32_t width, int32_t height, Hwnd parent, Hmenu menu, Hinstance instance,
                   void* createParam);
 // Destroys the window, its children and the windows it owns (WM_DESTROY to
 // each). The handle stays harmless: isWindow is false for it afterwards.
 bool destroyWindow(Hwnd window);
+// The `menu` argument of createWindow that gives a child window its identifier.
+inline Hmenu childId(int32_t id) { return reinterpret_cast<Hmenu>(static_cast<intptr_t>(id)); }
 
 // Returns whether the window was visible before. Showing sends WM_SHOWWINDOW
 // when the visibility changes and asks for a paint.
@@ -98,6 +103,7 @@ Hwnd getFocus();
 Hwnd getActiveWindow();
 bool setForegroundWindow(Hwnd window);
 
+// Returns whether the window was enabled before; a change sends WM_ENABLE.
 bool enableWindow(Hwnd window, bool enable);
 bool isWindowEnabled(Hwnd window);
 

@@ -160,10 +160,14 @@ TEST_F(WindowTest, UserDataTitleAndEnabling)
 TEST_F(WindowTest, DestroyTakesChildrenAndOwnedWindowsAndDropsTheirMessages)
 {
     Hwnd main = makeTopLevel();
-    Hwnd child = createWindow(recorderClass(), "", WS_CHILD, 0, 0, 10, 10, main, nullptr, nullptr, nullptr);
+    Hwnd child = createWindow(recorderClass(), "", WS_CHILD, 0, 0, 10, 10, main, childId(77), nullptr, nullptr);
+    Hwnd button = createWindow("button", "OK", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, main, childId(1), nullptr, nullptr);
     Hwnd owned = createWindow(recorderClass(), "", WS_CAPTION, 0, 0, 100, 100, main, nullptr, nullptr, nullptr);
     ASSERT_NE(child, nullptr);
     ASSERT_NE(owned, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(getControlId(child), 77);
+    EXPECT_EQ(getControlId(button), 1);
     EXPECT_EQ(getParent(child), main);
     EXPECT_EQ(getParent(owned), main);
     postMessage(child, WM_USER, 0, 0);
@@ -172,7 +176,8 @@ TEST_F(WindowTest, DestroyTakesChildrenAndOwnedWindowsAndDropsTheirMessages)
     EXPECT_FALSE(isWindow(main));
     EXPECT_FALSE(isWindow(child));
     EXPECT_FALSE(isWindow(owned));
-    EXPECT_EQ(receivedOf(WM_DESTROY).size(), 3u);
+    EXPECT_FALSE(isWindow(button));
+    EXPECT_EQ(receivedOf(WM_DESTROY).size(), 3u);   // the recorder's three
     EXPECT_FALSE(postMessage(main, WM_USER, 0, 0));
     EXPECT_EQ(automation::pumpMessages(), 0);
     EXPECT_FALSE(destroyWindow(main));
