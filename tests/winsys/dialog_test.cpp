@@ -124,6 +124,25 @@ TEST_F(DialogTest, ModalDialogManagerKeysAndCloseBox)
     EXPECT_EQ(dialogBoxParam(currentInstance(), "NoSuchDlg", owner, testDialogProc, 0), -1);
 }
 
+TEST_F(DialogTest, ModalLoopServesOtherWindowsAndDisablesOnlyTheOwner)
+{
+    Hwnd owner = makeTopLevel();
+    Hwnd other = makeTopLevel();
+    showWindow(owner, SW_SHOW);
+    showWindow(other, SW_SHOW);
+    automation::pumpMessages();
+    clearReceived();
+    bool otherEnabled = false;
+    automation::setDialogCallback([&](Hwnd dialog, const std::string&) {
+        otherEnabled = isWindowEnabled(other);
+        postMessage(other, WM_USER + 9, 0, 0);
+        postMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(dialogBoxParam(currentInstance(), "WithDefaultDlg", owner, testDialogProc, 0), IDOK);
+    EXPECT_TRUE(otherEnabled);
+    EXPECT_EQ(receivedOf(WM_USER + 9).size(), 1u);   // handled inside the dialog's loop
+}
+
 TEST_F(DialogTest, QuitEndsAModalDialogAndIsPassedOn)
 {
     automation::setDialogCallback([](Hwnd, const std::string&) { postQuitMessage(5); });
