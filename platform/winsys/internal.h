@@ -231,5 +231,6 @@ protected:
 
 // Converts the on-screen view of a surface area (gamma applied).
 QImage screenImage(Window* w, const QRect& area);
+bool gammaActive();
 
 }  // namespace winsys

@@ -75,6 +75,11 @@ QImage screenImage(Window* w, const QRect& area)
     return shown;
 }
 
+bool gammaActive()
+{
+    return settings().gamma;
+}
+
 PixelFormat desktopFormat()
 {
     PixelFormat f;

@@ -138,7 +138,12 @@ void ClientWidget::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), screenImage(w, area));
+    if (gammaActive() || !w->surface.rect().contains(area)) {
+        painter.drawImage(area.topLeft(), screenImage(w, area));
+        return;
+    }
+    // Without a gamma ramp the surface is shown as it is, with no copy.
+    painter.drawImage(area.topLeft(), w->surface, area);
 }
 
 void ClientWidget::mousePressEvent(QMouseEvent* event)
