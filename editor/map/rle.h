@@ -24,10 +24,12 @@ size_t rleDecodeChecked16(uint16_t* dest, size_t count, const uint16_t* source, 
 // An odd last byte is no word and is ignored.
 size_t rleDecodeChecked16Bytes(uint16_t* dest, size_t count, const uint8_t* source, size_t sourceBytes);
 
-// The fewest source bytes that can fill count cells (every item a longest
-// run); a reader refuses a shorter block before it allocates the cells.
-constexpr uint64_t rleMinBytes8(uint64_t count) { return (count + 254) / 255 * 3; }
-constexpr uint64_t rleMinBytes16(uint64_t count) { return (count + 254) / 255 * 4; }
+// The fewest source bytes that can fill count cells: runs of 255, then the
+// rest as one more run or, for one or two cells, as literals (one byte, or
+// one word, a cell); a reader refuses a shorter block before it allocates
+// the cells.
+constexpr uint64_t rleMinBytes8(uint64_t count) { return count / 255 * 3 + (count % 255 < 3 ? count % 255 : 3); }
+constexpr uint64_t rleMinBytes16(uint64_t count) { return count / 255 * 4 + (count % 255 < 2 ? count % 255 * 2 : 4); }
 
 // Worst-case sizes of the encoders' output.
 constexpr size_t rleEncode8Capacity(size_t count) { return 2 * count + 1; }     // bytes
