@@ -249,9 +249,12 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
     const uint8_t* text = nullptr;
     if (!in.take(textSize, text))
         return kEnds;
-    for (int32_t i = 0; i < scriptCount; ++i) {
+    // All offsets in order before any is used: with the last one at the
+    // text size, every script then lies inside the text block.
+    for (int32_t i = 0; i < scriptCount; ++i)
         if (offsets[i] > offsets[i + 1])
             return fail("the offsets of movement scripts %d and %d are out of order", i, i + 1);
+    for (int32_t i = 0; i < scriptCount; ++i) {
         const uint8_t* start = text + offsets[i];
         const size_t length = offsets[i + 1] - offsets[i];
         if (length == 0)
