@@ -8,6 +8,7 @@
 #include "editor/tileset/replacing_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -165,6 +166,17 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
         if (l.width == 0 || l.height == 0)
             return fail("layer %d has no cells (%d x %d)", i + 1, l.width, l.height);
     }
+    // A file whose codes are long enough for its sizes may still ask for
+    // more memory than the machine has; that is refused before any of it is
+    // allocated rather than left to fail, or to be killed, half way.
+    uint64_t cellBytes = 2 * uint64_t{m.layers[0].width} * m.layers[0].height;  // the two grids
+    for (int32_t i = 0; i < layerCount; ++i)
+        cellBytes += 2 * uint64_t{m.layers[i].width} * m.layers[i].height;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0 && cellBytes > uint64_t(pages) * uint64_t(pageSize))
+        return fail("the map needs %llu MiB for its cells, more than the memory of this machine",
+                    static_cast<unsigned long long>(cellBytes >> 20));
 
     for (int32_t i = 0; i < layerCount; ++i) {
         const size_t count = size_t{m.layers[i].width} * m.layers[i].height;

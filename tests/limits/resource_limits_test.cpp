@@ -183,6 +183,32 @@ TEST(ResourceLimits, HostileMapsAreRefusedBeforeLargeAllocations)
     }
 }
 
+// Codes long enough for the sizes do not make a map loadable when its cells
+// need more memory than the machine has: it is refused before the first
+// layer is read, so the file needs no more than its header to show it.
+TEST(ResourceLimits, MapsNeedingMoreThanTheMachinesMemoryAreRefusedUpFront)
+{
+    ScratchDir scratch;
+    const uint64_t cells = uint64_t{65535} * 65535;
+    const uint64_t needed = 6 * 2 * cells + 2 * cells;  // six layers and two grids, 60 GiB
+    const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    if (memory >= needed)
+        GTEST_SKIP() << "this machine could hold the map";
+    Bytes b = mapHead(std::vector<std::pair<uint16_t, uint16_t>>(6, {65535, 65535}));
+    writeBytes("huge.map", b.fill(100, 0).data);
+    auto map = std::make_unique<CMap>();
+    size_t largest = 0;
+    bool loaded = true;
+    {
+        AllocationMeter meter;
+        loaded = map->load("huge.map");
+        largest = meter.largestRequest();
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(std::string(map->lastError()).find("memory of this machine"), std::string::npos) << map->lastError();
+    EXPECT_LE(largest, 128 * KiB);
+}
+
 // A map may ask for memory only in proportion to its size: a 16-bit run of
 // 255 cells takes 4 bytes of file for 510 bytes of cells, a byte run of 254
 // cells 3 bytes, so no file makes the reader allocate more than about 128
