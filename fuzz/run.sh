@@ -49,7 +49,9 @@ for t in "${targets[@]}"; do
   rm -rf "$work" "$findings"
   mkdir -p "$work" "$findings"
   # The run grows a copy; the corpus in the repository stays as generated.
+  # Inputs of earlier findings start the run as well.
   cp fuzz/corpus/"$t"/* "$work"/
+  if [ -d tests/fuzz_regressions/inputs/"$t" ]; then cp tests/fuzz_regressions/inputs/"$t"/* "$work"/; fi
   (
     "$bin/fuzz_$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=20 -rss_limit_mb=3072 \
       -print_final_stats=1 -artifact_prefix="$findings/" "$work" \

@@ -17,4 +17,7 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
+# The fuzz targets, each for a bounded time (clang build in build/fuzz).
+fuzz/run.sh
+
 echo "All tests passed (release and sanitizer builds)."
