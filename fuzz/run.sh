@@ -17,9 +17,11 @@ seconds=${TARNIX_FUZZ_SECONDS:-60}
 targets=(tileset_load map_load user_config rle)
 declare -A max_len=([tileset_load]=8192 [map_load]=8192 [user_config]=1024 [rle]=4096)
 
+# Warnings are the other builds' business: a warning only clang gives in
+# code under test must not stop the fuzzing.
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNIX_WERROR=ON -DTARNIX_FUZZ=ON -DTARNIX_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNIX_WERROR=OFF -DTARNIX_FUZZ=ON -DTARNIX_SANITIZE=ON \
   -DTARNIX_BENCH=OFF >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"${TARNIX_FUZZ_JOBS:-$(nproc)}" --target fuzz_make_seeds "${targets[@]/#/fuzz_}"
 bin=$build/fuzz
