@@ -10,31 +10,16 @@ Usage: e2e_editing.py TARNIX RUN_SYS_FOLDER TARNIX_TOOL MAP_PROBE"""
 import hashlib
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "winsys"))
-sys.path.insert(0, os.path.join(HERE, "..", "editor"))
-from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
-from e2e_open_save import Session, grab  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from xdesktop import XDesktop, fail, grab  # noqa: E402
 
 MAP_SIDE = 100      # the default map
 TILE = 16           # the default tileset's tiles
-
-
-def wait_gone(session, window, timeout=10):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        visible = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=session.env,
-                                 capture_output=True, text=True).stdout.split()
-        if window not in visible:
-            return
-        time.sleep(0.2)
-    fail("window %s did not close" % window)
 
 
 def grid_hash(cells, width, height, value_size, default=0):
@@ -49,25 +34,11 @@ def main():
     if len(sys.argv) != 5:
         fail(__doc__)
     tarnix, run_sys, tool, probe = sys.argv[1:]
-    for program in ("Xvfb", "openbox", "xdotool", "xprop"):
-        if not shutil.which(program):
-            fail(program + " is not installed")
-    folder = tempfile.mkdtemp(prefix="tarnix-e2e-")
-    processes = []
-    try:
-        xvfb, display = start_display()
-        processes.append(xvfb)
-        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=folder,
-                   QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
-        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        wait_for_window_manager(env)
+    with XDesktop("tarnix-e2e-") as s:
+        folder, display = s.folder, s.display
         os.symlink(os.path.abspath(run_sys), os.path.join(folder, "SYS"))
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
-        editor = subprocess.Popen([tarnix], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=errors)
-        processes.append(editor)
-        s = Session(env, display)
+        editor = s.start([tarnix], cwd=folder, stderr=errors)
         main_window = s.wait_window("^Tarnix")
         s.xdo("windowactivate", "--sync", main_window, pause=0.8)
         wx, wy, ww, wh = s.geometry(main_window)
@@ -138,7 +109,7 @@ def main():
         s.xdo("click", 1)
         s.xdo("type", "--delay", "30", "Water")
         s.xdo("key", "Return", pause=0.5)
-        wait_gone(s, zone_dialog)
+        s.wait_gone(zone_dialog, timeout=10)
         s.xdo("windowactivate", "--sync", main_window, pause=0.3)
 
         # An entity: the question answered Yes with Enter, then its dialog.
@@ -161,7 +132,7 @@ def main():
         s.xdo("key", "ctrl+a")
         s.xdo("type", "--delay", "30", "42")
         s.xdo("key", "Return", pause=0.5)
-        wait_gone(s, dialog)
+        s.wait_gone(dialog, timeout=10)
 
         # Save: no file name yet, so Save As asks for one.
         s.xdo("windowactivate", "--sync", main_window, pause=0.3)
@@ -209,15 +180,6 @@ def main():
         except subprocess.TimeoutExpired:
             fail("the editor did not quit when its window was closed")
         print("tarnix end-to-end: the saved map holds exactly the edits made")
-    finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -9,106 +9,19 @@ map. A screenshot of the editor showing the demo map is kept as a PNG.
 
 Usage: e2e_open_save.py TARNIX RUN_FOLDER TARNIX_TOOL SCREENSHOT_PNG"""
 
-import ctypes
-import ctypes.util
 import os
 import shutil
-import struct
 import subprocess
 import sys
-import tempfile
 import time
-import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "winsys"))
-from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
 
 EDITED_FRAME = 0xFF0000   # the red frame of the tool-bar image of the layer being edited
 
 
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-def grab(display, x, y, w, h):
-    """The 0xRRGGBB pixels of a screen rectangle, row after row."""
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetImage.restype = ctypes.POINTER(XImage)
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    d = x11.XOpenDisplay(display.encode())
-    if not d:
-        fail("cannot open the display for reading pixels")
-    try:
-        image = x11.XGetImage(d, x11.XDefaultRootWindow(d), x, y, w, h, 0xFFFFFFFF, 2)
-        if not image:
-            fail("XGetImage failed")
-        img = image.contents
-        if img.bits_per_pixel != 32:
-            fail("unexpected screen depth %d" % img.bits_per_pixel)
-        raw = ctypes.string_at(img.data, img.bytes_per_line * h)
-        return [int.from_bytes(raw[row * img.bytes_per_line + col * 4:row * img.bytes_per_line + col * 4 + 3],
-                               "little") for row in range(h) for col in range(w)]
-    finally:
-        x11.XCloseDisplay(d)
-
-
-def write_png(path, pixels, w, h):
-    rows = bytearray()
-    for row in range(h):
-        rows.append(0)
-        for p in pixels[row * w:(row + 1) * w]:
-            rows += bytes(((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-class Session:
-    def __init__(self, env, display):
-        self.env = env
-        self.display = display
-
-    def xdo(self, *args, pause=0.15):
-        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, capture_output=True, text=True)
-        if result.returncode != 0:
-            fail("xdotool %s failed: %s" % (" ".join(str(a) for a in args), result.stderr))
-        time.sleep(pause)
-        return result.stdout
-
-    def wait_window(self, name, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                return found[0]
-            time.sleep(0.2)
-        fail("no window named %r appeared" % name)
-
-    def geometry(self, window):
-        values = {}
-        for line in self.xdo("getwindowgeometry", "--shell", window, pause=0).splitlines():
-            key, _, value = line.partition("=")
-            values[key] = int(value)
-        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
-
+class Session(XDesktop):
     def type_into_dialog(self, title, text):
         dialog = self.wait_window(title)
         self.xdo("windowactivate", "--sync", dialog, pause=0.5)
@@ -122,27 +35,13 @@ def main():
     if len(sys.argv) != 5:
         fail(__doc__)
     tarnix, run_folder, tool, screenshot = sys.argv[1:]
-    for program in ("Xvfb", "openbox", "xdotool", "xprop"):
-        if not shutil.which(program):
-            fail(program + " is not installed")
-    folder = tempfile.mkdtemp(prefix="tarnix-e2e-open-")
-    processes = []
-    try:
+    with Session("tarnix-e2e-open-") as s:
+        folder, display, env = s.folder, s.display, s.env
         for name in ("demo.map", "demo.tix"):
             shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))
         os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
-        xvfb, display = start_display()
-        processes.append(xvfb)
-        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=folder,
-                   QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
-        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        wait_for_window_manager(env)
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
-        editor = subprocess.Popen([tarnix], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=errors)
-        processes.append(editor)
-        s = Session(env, display)
+        editor = s.start([tarnix], cwd=folder, stderr=errors)
         main_window = s.wait_window("^Tarnix v0.99999$")
         s.xdo("windowactivate", "--sync", main_window, pause=0.8)
 
@@ -237,8 +136,7 @@ def main():
         os.mkdir(broken)
         with open(os.path.join(broken, "user.cfg"), "w") as cfg:
             cfg.write("graphdriver SYS\\NOSUCH.DLL\n")
-        refused = subprocess.Popen([tarnix], env=env, cwd=broken, stdout=subprocess.DEVNULL, stderr=errors)
-        processes.append(refused)
+        refused = s.start([tarnix], cwd=broken, stderr=errors)
         deadline = time.time() + 20
         box = None
         while box is None and time.time() < deadline:
@@ -261,15 +159,6 @@ def main():
                 fail("the log does not name the missing driver")
         print("OK: opened, hid a layer, scrolled, saved as copy.map, refused a missing driver; screenshot in " +
               screenshot)
-    finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -13,18 +13,12 @@ import hashlib
 import json
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-# The display and window-manager helpers of the window system's end-to-end
-# test, and the screen grab and PNG writer of the editor's.
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "winsys"))
-sys.path.insert(0, os.path.join(HERE, "..", "editor"))
-from e2e_demo import fail, start_display, wait_for_window_manager  # noqa: E402
-from e2e_open_save import grab, write_png  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
 
 TILE = 16
 CELL = TILE + 1
@@ -67,58 +61,20 @@ def near(shown, colour):
     return all(abs(a - b) <= 8 for a, b in zip(shown, colour))
 
 
-class Session:
-    def __init__(self, args, env, folder):
-        self.args, self.env, self.folder = args, env, folder
-        self.shots = 0
+class Session(XDesktop):
+    def __init__(self, args):
+        super().__init__("tiles-e2e-")
+        self.args = args
 
-    def run(self, *command, check=True):
-        return subprocess.run([str(c) for c in command], env=self.env, capture_output=True, text=True,
-                              check=check)
-
-    def xdo(self, *args):
-        self.run("xdotool", *args)
-        time.sleep(0.2)
-
-    def find_window(self, title, timeout=20.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = self.run("xdotool", "search", "--onlyvisible", "--name", title, check=False)
-            ids = found.stdout.split()
-            if ids:
-                return ids[-1]
-            time.sleep(0.2)
-        fail("no window titled %r appeared" % title)
-
-    def wait_gone(self, window, timeout=20.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.run("xdotool", "getwindowname", window, check=False).returncode != 0:
-                return
-            if "IsViewable" not in self.run("xwininfo", "-id", window, check=False).stdout:
-                return
-            time.sleep(0.2)
-        fail("window %s did not close" % window)
-
-    def geometry(self, window):
-        info = self.run("xwininfo", "-id", window).stdout
-        values = {}
-        for line in info.splitlines():
-            key, _, value = line.strip().partition(":")
-            values[key] = value.strip()
-        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                int(values["Width"]), int(values["Height"]))
+    def xdo(self, *args, pause=0.2):
+        return super().xdo(*args, pause=pause)
 
     def shot(self, window, name):
         time.sleep(0.6)   # let the last paint reach the screen
-        x, y, w, h = self.geometry(window)
-        pixels = grab(self.env["DISPLAY"], x, y, w, h)
+        x, y, w, h = self.absolute_geometry(window)
+        pixels = grab(self.display, x, y, w, h)
         write_png(os.path.join(self.args.artefacts, name + ".png"), pixels, w, h)
         return Shot(pixels, w, h), (x, y)
-
-    def click(self, x, y, button=1):
-        self.xdo("mousemove", x, y)
-        self.xdo("click", button)
 
 
 def wait_for_file(path, timeout=20.0):
@@ -144,29 +100,15 @@ def main():
     for name in ("tarnix", "driver", "tool", "artefacts"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
-    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo"):
-        if not shutil.which(tool):
-            fail(tool + " is not installed")
     os.makedirs(args.artefacts, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="tiles-e2e-")
-    os.makedirs(os.path.join(folder, "SYS"))
-    shutil.copy(args.driver, os.path.join(folder, "SYS", "BLITDRV.DLL"))
-    processes = []
-    try:
-        xvfb, display = start_display()
-        processes.append(xvfb)
-        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=folder,
-                   QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
-        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        wait_for_window_manager(env)
+    with Session(args) as s:
+        folder = s.folder
+        os.makedirs(os.path.join(folder, "SYS"))
+        shutil.copy(args.driver, os.path.join(folder, "SYS", "BLITDRV.DLL"))
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
-        editor = subprocess.Popen([args.tarnix], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=errors)
-        processes.append(editor)
-        s = Session(args, env, folder)
+        editor = s.start([args.tarnix], cwd=folder, stderr=errors)
 
-        main_window = s.find_window("^Tarnix")
+        main_window = s.wait_window("^Tarnix", newest=True)
         time.sleep(1.0)
         s.xdo("windowmove", "--sync", main_window, 0, 0)
         s.xdo("windowactivate", "--sync", main_window)
@@ -174,7 +116,7 @@ def main():
         # Edit / "&TIX..." through the menu bar's mnemonics.
         s.xdo("key", "alt+e")
         s.xdo("key", "t")
-        selector = s.find_window(r"^TIX\.\.\.$")
+        selector = s.wait_window(r"^TIX\.\.\.$", newest=True)
         # Beside the main window, so that neither hides the other, and small
         # enough to fit on the screen: a real resize of the selector.
         s.xdo("windowmove", "--sync", selector, 650, 120)
@@ -188,14 +130,14 @@ def main():
 
         # Pick tile 3 with a real click, then paint it into the map.
         s.click(client[0] + EDITED_TILE * CELL + 8, client[1] + GRID_TOP + 8)
-        mx, my, mw, mh = s.geometry(main_window)
+        mx, my, mw, mh = s.absolute_geometry(main_window)
         s.click(mx + mw // 2, my + mh // 2)
 
         # The tile editor on tile 3 through the context menu.
         s.click(client[0] + EDITED_TILE * CELL + 8, client[1] + GRID_TOP + 8, button=3)
         time.sleep(0.4)
         s.xdo("key", "e")
-        pixmend = s.find_window(r"^Pixmend v1\.0\.3$")
+        pixmend = s.wait_window(r"^Pixmend v1\.0\.3$", newest=True)
         s.xdo("windowmove", "--sync", pixmend, 0, 0)
         png, (px, py) = s.shot(pixmend, "tile-editor-open")
         corner = png.find((0, 0, 255))   # picker pixel (0, 0) is pure blue
@@ -232,7 +174,7 @@ def main():
         # Save: F10, then the name typed into the real save dialog.
         s.xdo("windowactivate", "--sync", main_window)
         s.xdo("key", "F10")
-        s.find_window(r"^Save Map As")
+        s.wait_window(r"^Save Map As", newest=True)
         time.sleep(0.5)
         s.xdo("type", "tiles-e2e")
         s.xdo("key", "Return")
@@ -258,15 +200,6 @@ def main():
         if "unaccounted" in log:
             fail("driver images were left at shutdown: " + log[-500:])
         print("tiles end-to-end: the drawn pixels were saved; screenshots in " + args.artefacts)
-    finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

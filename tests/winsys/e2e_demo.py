@@ -7,42 +7,13 @@ the right messages with the right values."""
 import os
 import queue
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-
-def fail(text):
-    print("FAIL: " + text, file=sys.stderr)
-    sys.exit(1)
-
-
-def start_display():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        xvfb.kill()
-        fail("Xvfb did not start")
-    return xvfb, ":" + number
-
-
-def wait_for_window_manager(env):
-    deadline = time.time() + 15
-    while time.time() < deadline:
-        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                               capture_output=True, text=True)
-        if "window id" in probe.stdout:
-            return
-        time.sleep(0.1)
-    fail("the window manager did not start")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdesktop import XDesktop, fail  # noqa: E402
 
 
 class Demo:
@@ -79,22 +50,10 @@ class Demo:
 def main():
     if len(sys.argv) != 2:
         fail("usage: e2e_demo.py <demo program>")
-    for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
-        if not shutil.which(tool):
-            fail(tool + " is not installed")
-    folder = tempfile.mkdtemp(prefix="winsys-e2e-")
-    processes = []
-    try:
-        xvfb, display = start_display()
-        processes.append(xvfb)
-        env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder,
-                   XDG_RUNTIME_DIR=folder, QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
-        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        wait_for_window_manager(env)
-        demo = Demo(sys.argv[1], env, folder)
-        processes.append(demo.process)
+    with XDesktop("winsys-e2e-") as desk:
+        env = desk.env
+        demo = Demo(sys.argv[1], env, desk.folder)
+        desk.processes.append(demo.process)
 
         def xdo(*args):
             subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
@@ -165,15 +124,6 @@ def main():
             demo.errors.seek(0)
             fail("the demo exited with %d:\n%s" % (demo.process.returncode, demo.errors.read()[-3000:]))
         print("winsys end-to-end: all messages arrived as expected")
-    finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
