@@ -149,17 +149,24 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
     const Rect d{int32_t(dst.left), int32_t(dst.top), int32_t(dst.right), int32_t(dst.bottom)};
     const Rect sr = toRect(src);
     const uint32_t flags = DDBLT_WAIT | (transparent ? DDBLT_KEYSRCOVERRIDE : 0);
+    // The effects record's key is 0..0, which is the tile path's key; odd
+    // clip rectangles can leave source edges that do not match the
+    // destination's size, and those take the general blit.
+    const bool tile = sr.width() == d.width() && sr.height() == d.height();
+    auto blit = [&] {
+        return tile ? bltTile(target->surface, d, source->surface, sr.left, sr.top, transparent)
+                    : target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
+    };
     // A lost surface makes the blit fail; the lost ones are rebuilt from
     // their kept pixels and the blit is made again, which draws what
     // checking first would have drawn.
-    if (target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx) == DDERR_SURFACELOST &&
-        (surfaceLost(*source) || surfaceLost(*target))) {
+    if (blit() == DDERR_SURFACELOST && (surfaceLost(*source) || surfaceLost(*target))) {
         if (surfaceLost(*source))
             source->rebuild();
         if (surfaceLost(*target))
             target->rebuild();
         if (source->surface && target->surface)
-            target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
+            blit();
     }
     return true;
 }

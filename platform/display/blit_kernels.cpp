@@ -373,106 +373,84 @@ __attribute__((target("avx2"))) void fill16Avx2(const RowBlock& b, uint16_t v)
 __attribute__((target("avx2"))) void fill32Avx2(const RowBlock& b, uint32_t v) { fillBytesAvx2(b, v, b.width * 4); }
 
 // Whole bands with the 16-pixel tile rows done in place, so a frame of
-// tiles costs no call per blit.
-__attribute__((target("avx2"))) void band16Avx2(const BandJob& job, const BandOp* ops, uint32_t count)
+// tiles costs no call per blit. Everything a row needs is held in locals:
+// the stores could otherwise alias the job and the records, and the
+// compiler would load them again for every row.
+template <bool Two>
+__attribute__((target("avx2"), always_inline)) inline void tileRowsAvx2(uint8_t* d, int32_t dp, const uint8_t* s,
+                                                                       int32_t sp, uint32_t rows, bool keyed)
 {
     const __m256i zero = _mm256_setzero_si256();
-    for (uint32_t i = 0; i < count; ++i) {
-        const BandOp& op = ops[i];
-        const uint32_t kind = op.slot >> 24;
-        const uint32_t slot = op.slot & 0xFFFFFF;
-        uint8_t* d = job.base + op.dst;
-        if (kind <= kBandKey && op.width == 16) {
-            const uint8_t* s = job.sources[slot].pixels + op.src;
-            const int32_t sp = job.sources[slot].pitch;
-            if (kind == kBandCopy) {
-                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp)
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
-            } else {
-                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp) {
-                    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-                    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                                        _mm256_blendv_epi8(sv, dv, _mm256_cmpeq_epi16(sv, zero)));
-                }
-            }
+    if (!keyed) {
+        for (; rows; --rows, d += dp, s += sp) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+            if (!Two)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32)));
+        }
+        return;
+    }
+    for (; rows; --rows, d += dp, s += sp) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i k0 = Two ? _mm256_cmpeq_epi16(s0, zero) : _mm256_cmpeq_epi32(s0, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_blendv_epi8(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), k0));
+        if (!Two) {
+            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(d + 32),
+                _mm256_blendv_epi8(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32)),
+                                   _mm256_cmpeq_epi32(s1, zero)));
+        }
+    }
+}
+
+template <bool Two>
+__attribute__((target("avx2"))) void bandAvx2(const BandJob& job, const BandOp* ops, uint32_t count)
+{
+    uint8_t* const base = job.base;
+    const int32_t pitch = job.pitch;
+    const BandSource* const sources = job.sources;
+    for (const BandOp* op = ops; op != ops + count; ++op) {
+        const uint32_t kind = op->slot >> 24;
+        const uint32_t slot = op->slot & 0xFFFFFF;
+        const uint32_t width = op->width;
+        uint8_t* d = base + op->dst;
+        if (kind <= kBandKey && width == 16) {
+            tileRowsAvx2<Two>(d, pitch, sources[slot].pixels + op->src, sources[slot].pitch, op->rows,
+                              kind == kBandKey);
             continue;
         }
-        RowBlock block{d, job.pitch, nullptr, 0, op.width, op.rows};
+        RowBlock block{d, pitch, nullptr, 0, int32_t(width), op->rows};
         switch (kind) {
         case kBandCopy:
-            block.src = job.sources[slot].pixels + op.src;
-            block.srcPitch = job.sources[slot].pitch;
-            copy16Avx2(block);
+            block.src = sources[slot].pixels + op->src;
+            block.srcPitch = sources[slot].pitch;
+            Two ? copy16Avx2(block) : copy32Avx2(block);
             break;
         case kBandKey:
-            block.src = job.sources[slot].pixels + op.src;
-            block.srcPitch = job.sources[slot].pitch;
-            key16Avx2(block, 0);
+            block.src = sources[slot].pixels + op->src;
+            block.srcPitch = sources[slot].pitch;
+            Two ? key16Avx2(block, 0) : key32Avx2(block, 0);
             break;
         case kBandFill:
-            fill16Avx2(block, uint16_t(job.fills[slot]));
+            Two ? fill16Avx2(block, uint16_t(job.fills[slot])) : fill32Avx2(block, job.fills[slot]);
             break;
         default:
-            job.general(job.context, op);
+            job.general(job.context, *op);
             break;
         }
     }
 }
 
+__attribute__((target("avx2"))) void band16Avx2(const BandJob& job, const BandOp* ops, uint32_t count)
+{
+    bandAvx2<true>(job, ops, count);
+}
+
 __attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp* ops, uint32_t count)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    for (uint32_t i = 0; i < count; ++i) {
-        const BandOp& op = ops[i];
-        const uint32_t kind = op.slot >> 24;
-        const uint32_t slot = op.slot & 0xFFFFFF;
-        uint8_t* d = job.base + op.dst;
-        if (kind <= kBandKey && op.width == 16) {
-            const uint8_t* s = job.sources[slot].pixels + op.src;
-            const int32_t sp = job.sources[slot].pitch;
-            if (kind == kBandCopy) {
-                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp) {
-                    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-                    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), c);
-                }
-            } else {
-                for (int32_t r = 0; r < op.rows; ++r, d += job.pitch, s += sp) {
-                    __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-                    __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-                    __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-                    __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32));
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                                        _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, zero)));
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
-                                        _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, zero)));
-                }
-            }
-            continue;
-        }
-        RowBlock block{d, job.pitch, nullptr, 0, op.width, op.rows};
-        switch (kind) {
-        case kBandCopy:
-            block.src = job.sources[slot].pixels + op.src;
-            block.srcPitch = job.sources[slot].pitch;
-            copy32Avx2(block);
-            break;
-        case kBandKey:
-            block.src = job.sources[slot].pixels + op.src;
-            block.srcPitch = job.sources[slot].pitch;
-            key32Avx2(block, 0);
-            break;
-        case kBandFill:
-            fill32Avx2(block, job.fills[slot]);
-            break;
-        default:
-            job.general(job.context, op);
-            break;
-        }
-    }
+    bandAvx2<false>(job, ops, count);
 }
 
 constexpr KernelTable kAvx2 = {copy16Avx2, copy32Avx2, key16Avx2,  key32Avx2,

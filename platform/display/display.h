@@ -181,4 +181,11 @@ Result directDrawCreate(DirectDraw** out);
 // Runs every recorded blit now.
 void flush();
 
+// A one-to-one blit of d's size from (sourceX, sourceY) of `source` onto d of
+// `dest`, keyed on the raw value 0 when `keyed`: the same result as
+// dest->blt(&d, source, &s, DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE when keyed, fx)
+// with fx's source key 0..0. A frame draws thousands of tiles this way, so
+// the usual case is checked and recorded without the general blit's work.
+Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sourceX, int32_t sourceY, bool keyed);
+
 }  // namespace display

@@ -317,6 +317,24 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
     return DD_OK;
 }
 
+Result SurfaceImpl::bltTile(const Rect& d, SurfaceImpl* src, int32_t sx, int32_t sy, bool keyed)
+{
+    State& st = state();
+    // While this surface is being recorded the queue already stands for
+    // everything the general path checks about it: a plain surface, the
+    // row kernels, deferred composition. What is left is the source, the
+    // rectangles and the failure hooks.
+    const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
+    if (st.queue.dest() == this && src && src != this && st.armedFailures == 0 && !lost_ && !locked_ &&
+        !src->lost_ && !src->locked_ && src->format_ == format_ && w > 0 && h > 0 && d.left >= 0 && d.top >= 0 &&
+        d.right <= width_ && d.bottom <= height_ && sx >= 0 && sy >= 0 && sx + w <= src->width_ &&
+        sy + h <= src->height_ && st.queue.recordTile(*src, d, sx, sy, keyed))
+        return DD_OK;
+    const Rect s{sx, sy, int32_t(std::min<int64_t>(sx + w, INT32_MAX)), int32_t(std::min<int64_t>(sy + h, INT32_MAX))};
+    BltFx fx;
+    return blt(&d, src, &s, DDBLT_WAIT | (keyed ? DDBLT_KEYSRCOVERRIDE : 0), &fx);
+}
+
 Result SurfaceImpl::bltToWindow(Hwnd window, const BlitRequest& screenRequest)
 {
     winsys::Point origin;
@@ -460,3 +478,15 @@ void SurfaceImpl::release()
 }
 
 }  // namespace display::detail
+
+namespace display {
+
+Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sourceX, int32_t sourceY, bool keyed)
+{
+    if (!dest)
+        return DDERR_INVALIDPARAMS;
+    return static_cast<detail::SurfaceImpl*>(dest)->bltTile(d, static_cast<detail::SurfaceImpl*>(source), sourceX,
+                                                             sourceY, keyed);
+}
+
+}  // namespace display

@@ -80,6 +80,7 @@ public:
     Result setClipper(Clipper* clipper) override;
     Result queryGammaControl(GammaControl** out) override;
     void release() override;
+    Result bltTile(const Rect& d, SurfaceImpl* source, int32_t sourceX, int32_t sourceY, bool keyed);
 
     bool allocate();  // false when the memory cannot be had
     size_t bytes() const;
@@ -89,6 +90,8 @@ public:
     Format format() const { return format_; }
     bool composable() const { return composable_; }
     bool lost() const { return lost_; }
+    int32_t pitch() const { return pitch_; }
+    uint8_t* memory() const { return memory_; }
 
     // Non-zero while recorded blits read this surface (its slot + 1);
     // maintained by the queue.
@@ -137,6 +140,31 @@ public:
     // A checked one-to-one copy, keyed or not, between surfaces of the
     // destination's format onto the destination being recorded.
     void recordCopy(SurfaceImpl& source, const Rect& dest, const Rect& src, bool keyed, uint32_t key);
+    // The same for a checked tile of d's size from (sx, sy) with the key 0;
+    // false when the row kernels cannot take it and it must go the long way.
+    bool recordTile(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+    {
+        if (reference_)
+            return false;
+        const uint32_t slot = noteSource(source);
+        const uint32_t bytes = uint32_t(view_.format.bytes);
+        Op op;
+        op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + uint32_t(d.left) * bytes;
+        op.src = uint32_t(sy) * uint32_t(source.pitch()) + uint32_t(sx) * bytes;
+        op.slot = slot | (keyed ? uint32_t(OpKind::Key) << 24 : 0u);
+        op.width = uint16_t(d.right - d.left);
+        const int32_t band = d.top >> bandShift_;
+        if (((d.bottom - 1) >> bandShift_) != band) {
+            pushRows(op, d.top, d.bottom, source.pitch());
+            return true;
+        }
+        // Most tiles lie within one band.
+        op.rows = uint16_t(d.bottom - d.top);
+        bands_[size_t(band)].push(op);
+        firstBand_ = band < firstBand_ ? band : firstBand_;
+        lastBand_ = band > lastBand_ ? band : lastBand_;
+        return true;
+    }
     // Runs everything recorded, band by band, then forgets it.
     void flush();
     // True when running `surface`'s recorded work matters before touching it.

@@ -190,6 +190,52 @@ TEST_P(DisplayTest, RejectsBadRectanglesAndEffects)
     EXPECT_EQ(dst->blt(nullptr, src, nullptr, DDBLT_ROTATIONANGLE, &fx), DDERR_UNSUPPORTED);
 }
 
+TEST_P(DisplayTest, TileBlitRefusesWhatTheGeneralBlitRefusesWhileRecording)
+{
+    // Tall enough to be recorded: the refusals come from the tile path's own
+    // checks, not from the general blit it hands over to.
+    Surface* dst = make(203, 1100);
+    Surface* src = make(4, 4);
+    write(src, std::vector<uint32_t>(16, 3));
+    const Rect d{0, 0, 4, 4};
+    SurfaceDesc held;
+    struct Case {
+        const char* what;
+        Rect dest;
+        int sx, sy;
+        int prepare;  // 1 fail the next blit, 2 lock the source
+        Result expected;
+    };
+    const Case cases[] = {
+        {"source past its right edge", d, 1, 0, 0, DDERR_INVALIDRECT},
+        {"source above its top", d, 0, -1, 0, DDERR_INVALIDRECT},
+        {"destination past its right edge", {200, 0, 204, 4}, 0, 0, 0, DDERR_INVALIDRECT},
+        {"inverted destination", {4, 0, 0, 4}, 0, 0, 0, DDERR_INVALIDRECT},
+        {"chosen failure", d, 0, 0, 1, DDERR_WASSTILLDRAWING},
+        {"locked source", d, 0, 0, 2, DDERR_SURFACEBUSY},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(fill(dst, nullptr, 1), DD_OK);  // recording now
+        if (c.prepare == 1)
+            hooks::failCall(hooks::Call::Blt, DDERR_WASSTILLDRAWING);
+        if (c.prepare == 2) {
+            ASSERT_EQ(src->lock(nullptr, held, DDLOCK_WAIT), DD_OK);
+        }
+        EXPECT_EQ(bltTile(dst, c.dest, src, c.sx, c.sy, false), c.expected) << c.what;
+        if (c.prepare == 2) {
+            ASSERT_EQ(src->unlock(), DD_OK);
+        }
+        EXPECT_EQ(pixels(dst)[0], 1u) << c.what;
+    }
+    ASSERT_EQ(fill(dst, nullptr, 1), DD_OK);
+    EXPECT_EQ(bltTile(dst, {1, 1, 4, 3}, src, 1, 2, true), DD_OK);
+    const std::vector<uint32_t> out = pixels(dst);
+    EXPECT_EQ(out[0], 1u);
+    EXPECT_EQ(out[203 + 1], 3u);
+    EXPECT_EQ(out[2 * 203 + 3], 3u);
+    EXPECT_EQ(out[3 * 203 + 1], 1u);
+}
+
 TEST_P(DisplayTest, LostSurfacesRefuseWorkUntilRestoredWithUndefinedContent)
 {
     Surface* s = make(2, 2);
@@ -295,6 +341,11 @@ protected:
             if (choice == 1) {
                 fx.fillColor = rng();
                 EXPECT_EQ(dst->blt(&d, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            } else if (choice >= 6) {
+                // The tile entry point, from a corner of the tile inward.
+                const bool keyed = rng() % 2;
+                const int sx = int(rng() % uint32_t(tw - s.right + 1)), sy = int(rng() % uint32_t(th - s.bottom + 1));
+                EXPECT_EQ(bltTile(dst, d, t, sx, sy, keyed), DD_OK);
             } else {
                 const uint32_t flags = DDBLT_WAIT | (rng() % 2 ? DDBLT_KEYSRCOVERRIDE : 0);
                 EXPECT_EQ(dst->blt(&d, t, &s, flags, &fx), DD_OK);
