@@ -1,6 +1,7 @@
 #include "editor/map/map.h"
 
 #include "common/log.h"
+#include "editor/map/memory_budget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,10 @@ void CMap::resize(int32_t newWidth, int32_t newHeight)
     const int32_t w = std::clamp(newWidth, 1, kMapMaxSide);
     const int32_t h = std::clamp(newHeight, 1, kMapMaxSide);
     const size_t n = cells(w, h);
+    if (!fitsInPhysicalMemory(uint64_t{n} * (2 + 2 * uint64_t(d_.layerCount)))) {
+        logWrite("Not enough memory to resize the map to %d x %d", w, h);
+        return;
+    }
     // Everything is allocated before anything is replaced, so a map too big
     // for memory leaves the old one whole.
     std::unique_ptr<uint8_t[]> zones, obstruction;

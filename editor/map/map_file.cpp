@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "editor/map/file_stream.h"
 #include "editor/map/map.h"
+#include "editor/map/memory_budget.h"
 #include "editor/map/rle.h"
 #include "editor/tileset/replacing_file.h"
 
@@ -172,9 +173,7 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
     uint64_t cellBytes = 2 * uint64_t{m.layers[0].width} * m.layers[0].height;  // the two grids
     for (int32_t i = 0; i < layerCount; ++i)
         cellBytes += 2 * uint64_t{m.layers[i].width} * m.layers[i].height;
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0 && cellBytes > uint64_t(pages) * uint64_t(pageSize))
+    if (!fitsInPhysicalMemory(cellBytes))
         return fail("the map needs %llu MiB for its cells, more than the memory of this machine",
                     static_cast<unsigned long long>(cellBytes >> 20));
 

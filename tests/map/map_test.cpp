@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -244,6 +246,23 @@ TEST(MapModel, ResizeKeepsTheCommonArea)
     EXPECT_EQ(map->width(), 1);
     EXPECT_EQ(map->height(), 1);
     EXPECT_EQ(map->tileAt(0, 0, 0), 0);
+}
+
+TEST(MapModel, ResizeBeyondTheMachinesMemoryIsRefusedUpFront)
+{
+    // Six layers of 65535 x 65535 cells need about 60 GB; a machine with that
+    // much memory would really allocate it, so the case only runs below.
+    const uint64_t needed = uint64_t{65535} * 65535 * (2 + 2 * 6);
+    const uint64_t physical = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    if (physical >= needed)
+        GTEST_SKIP() << "this machine could hold the map";
+    auto map = newMap();
+    ASSERT_TRUE(map->setLayerCount(6));
+    map->setTile(3, 4, 5, 77);
+    map->resize(65535, 65535);
+    EXPECT_EQ(map->width(), 100);
+    EXPECT_EQ(map->height(), 100);
+    EXPECT_EQ(map->tileAt(3, 4, 5), 77);
 }
 
 TEST(MapModel, SetLayerCountAddsEmptyLayersOfTheMapSize)
