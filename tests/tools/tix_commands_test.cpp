@@ -1,5 +1,6 @@
 #include "editor/tileset/tileset.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/tools/tool_run.h"
 #include "tests/tileset/tix_fixtures.h"
 #include "tools/sha256.h"
 
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -20,28 +20,9 @@ using testing_support::readText;
 using testing_support::ScratchDir;
 using testing_support::writeBytes;
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-ToolRun tool(const std::string& args)
-{
-    const std::string command = std::string("'") + TARNIX_TOOL + "' " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText("out.txt"), readText("err.txt")};
-}
-
-// A failure is exactly one line on stderr that names the file.
-void expectFailure(const ToolRun& r, const std::string& file, const std::string& reason)
-{
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
-}
+using tool_run::expectFailure;
+using tool_run::tool;
+using tool_run::ToolRun;
 
 TEST(TixCommands, InfoSummarisesEveryBlock)
 {
