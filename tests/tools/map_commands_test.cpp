@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
