@@ -114,7 +114,9 @@ bool blitOntoImage(CImage* source, Box dst, bool transparent, bool rebuildLost, 
 bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
     // Called for every tile of every frame, so the one-to-one case is worked
-    // out here without the stretch arithmetic.
+    // out here without the stretch arithmetic, and without branches for the
+    // edges: what the destination's clip cuts off one side of the
+    // destination moves the same side of the source.
     DriverState& s = driver();
     CImage* source = s.images.find(image);
     CImage* target = s.images.find(s.renderDest);
@@ -122,40 +124,28 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
         return false;
     const ClipRect& c = source->clip;
     const ClipRect& k = target->clip;
-    Box src{c.left, c.top, c.right, c.bottom};
-    Box dst{x, y, int64_t(x) + (src.right - src.left), int64_t(y) + (src.bottom - src.top)};
-    if (dst.left < k.left) {
-        src.left += k.left - dst.left;
-        dst.left = k.left;
-    }
-    if (dst.top < k.top) {
-        src.top += k.top - dst.top;
-        dst.top = k.top;
-    }
-    if (dst.right > k.right) {
-        src.right -= dst.right - k.right;
-        dst.right = k.right;
-    }
-    if (dst.bottom > k.bottom) {
-        src.bottom -= dst.bottom - k.bottom;
-        dst.bottom = k.bottom;
-    }
-    if (dst.empty())
+    const int64_t cutLeft = std::max<int64_t>(int64_t(k.left) - x, 0);
+    const int64_t cutTop = std::max<int64_t>(int64_t(k.top) - y, 0);
+    const int64_t left = int64_t(x) + cutLeft, top = int64_t(y) + cutTop;
+    const int64_t right = std::min<int64_t>(int64_t(x) + (int64_t(c.right) - c.left), k.right);
+    const int64_t bottom = std::min<int64_t>(int64_t(y) + (int64_t(c.bottom) - c.top), k.bottom);
+    if (right <= left || bottom <= top)
         return false;
     if (!source->surface || !target->surface)
         return true;
     // What is left lies inside the destination's clip, so it fits 32 bits;
-    // the source edges may not when the clip rectangles are odd.
-    const Rect d{int32_t(dst.left), int32_t(dst.top), int32_t(dst.right), int32_t(dst.bottom)};
-    const Rect sr = toRect(src);
-    const uint32_t flags = DDBLT_WAIT | (transparent ? DDBLT_KEYSRCOVERRIDE : 0);
-    // The effects record's key is 0..0, which is the tile path's key; odd
-    // clip rectangles can leave source edges that do not match the
-    // destination's size, and those take the general blit.
-    const bool tile = sr.width() == d.width() && sr.height() == d.height();
+    // the source edges may not when the clip rectangles are odd, and those
+    // take the general blit with its rectangle checks.
+    const Rect d{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+    const int64_t sx = int64_t(c.left) + cutLeft, sy = int64_t(c.top) + cutTop;
+    const bool tile = sx == int32_t(sx) && sy == int32_t(sy);
     auto blit = [&] {
-        return tile ? bltTile(target->surface, d, source->surface, sr.left, sr.top, transparent)
-                    : target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
+        // The effects record's key is 0..0, which is the tile path's key.
+        if (tile)
+            return bltTile(target->surface, d, source->surface, int32_t(sx), int32_t(sy), transparent);
+        const Rect sr = toRect({sx, sy, sx + (right - left), sy + (bottom - top)});
+        const uint32_t flags = DDBLT_WAIT | (transparent ? DDBLT_KEYSRCOVERRIDE : 0);
+        return target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
     };
     // A lost surface makes the blit fail; the lost ones are rebuilt from
     // their kept pixels and the blit is made again, which draws what

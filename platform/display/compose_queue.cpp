@@ -55,20 +55,17 @@ void ComposeQueue::begin(SurfaceImpl& dest)
     view_ = dest.view();
     bandShift_ = bandShiftFor(view_.pitch);
     reference_ = state().kernels == KernelLevel::Scalar;
-    const size_t count = size_t(((view_.height - 1) >> bandShift_) + 1);
-    if (bands_.size() < count)
-        bands_.resize(count);
-    firstBand_ = int32_t(count);
-    lastBand_ = -1;
+    pixelShift_ = view_.format.bytes == 2 ? 1 : 2;
+    bandCount_ = ((view_.height - 1) >> bandShift_) + 1;
+    if (bands_.size() < size_t(bandCount_))
+        bands_.resize(size_t(bandCount_));
 }
 
 // Splits rows [top, bottom) of `op` over the bands they touch.
 void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch)
 {
     const bool general = (op.slot >> 24) == uint32_t(OpKind::General);
-    int32_t b = top >> bandShift_;
-    firstBand_ = std::min(firstBand_, b);
-    for (;; ++b) {
+    for (int32_t b = top >> bandShift_;; ++b) {
         const int32_t end = std::min(bottom, (b + 1) << bandShift_);
         op.rows = uint16_t(end - top);
         bands_[size_t(b)].push(op);
@@ -78,7 +75,6 @@ void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch
         op.src = general ? uint32_t(end) : op.src + uint32_t(op.rows) * uint32_t(srcPitch);
         top = end;
     }
-    lastBand_ = std::max(lastBand_, b);
 }
 
 void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request)
@@ -146,15 +142,6 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
     op.width = uint16_t(d.width());
     op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + uint32_t(d.left * bytes);
     op.src = uint32_t(s.top) * uint32_t(srcPitch) + uint32_t(s.left * bytes);
-    const int32_t band = d.top >> bandShift_;
-    if (((d.bottom - 1) >> bandShift_) == band) {
-        // Most tiles lie within one band.
-        op.rows = uint16_t(d.height());
-        bands_[size_t(band)].push(op);
-        firstBand_ = std::min(firstBand_, band);
-        lastBand_ = std::max(lastBand_, band);
-        return;
-    }
     pushRows(op, d.top, d.bottom, srcPitch);
 }
 
@@ -171,7 +158,7 @@ void ComposeQueue::flush()
     const KernelTable& k = *state().table;
     const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
     const BandJob job{view_.pixels, view_.pitch, sources_.data(), fills_.data(), runGeneral, this};
-    for (int32_t b = firstBand_; b <= lastBand_; ++b) {
+    for (int32_t b = 0; b < bandCount_; ++b) {
         OpList& list = bands_[size_t(b)];
         band(job, list.ops.get(), list.size);
         list.size = 0;

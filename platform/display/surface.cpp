@@ -317,24 +317,6 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
     return DD_OK;
 }
 
-Result SurfaceImpl::bltTile(const Rect& d, SurfaceImpl* src, int32_t sx, int32_t sy, bool keyed)
-{
-    State& st = state();
-    // While this surface is being recorded the queue already stands for
-    // everything the general path checks about it: a plain surface, the
-    // row kernels, deferred composition. What is left is the source, the
-    // rectangles and the failure hooks.
-    const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
-    if (st.queue.dest() == this && src && src != this && st.armedFailures == 0 && !lost_ && !locked_ &&
-        !src->lost_ && !src->locked_ && src->format_ == format_ && w > 0 && h > 0 && d.left >= 0 && d.top >= 0 &&
-        d.right <= width_ && d.bottom <= height_ && sx >= 0 && sy >= 0 && sx + w <= src->width_ &&
-        sy + h <= src->height_ && st.queue.recordTile(*src, d, sx, sy, keyed))
-        return DD_OK;
-    const Rect s{sx, sy, int32_t(std::min<int64_t>(sx + w, INT32_MAX)), int32_t(std::min<int64_t>(sy + h, INT32_MAX))};
-    BltFx fx;
-    return blt(&d, src, &s, DDBLT_WAIT | (keyed ? DDBLT_KEYSRCOVERRIDE : 0), &fx);
-}
-
 Result SurfaceImpl::bltToWindow(Hwnd window, const BlitRequest& screenRequest)
 {
     winsys::Point origin;
@@ -481,12 +463,42 @@ void SurfaceImpl::release()
 
 namespace display {
 
-Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sourceX, int32_t sourceY, bool keyed)
+namespace {
+
+// Everything the tile path does not take: the general blit with the same
+// rectangles and the key 0..0.
+__attribute__((noinline, cold)) Result bltTileGeneral(detail::SurfaceImpl* dst, const Rect& d,
+                                                      detail::SurfaceImpl* src, int32_t sx, int32_t sy, bool keyed)
 {
-    if (!dest)
+    if (!dst)
         return DDERR_INVALIDPARAMS;
-    return static_cast<detail::SurfaceImpl*>(dest)->bltTile(d, static_cast<detail::SurfaceImpl*>(source), sourceX,
-                                                             sourceY, keyed);
+    const Rect s{sx, sy, int32_t(std::min<int64_t>(int64_t(sx) + (int64_t(d.right) - d.left), INT32_MAX)),
+                 int32_t(std::min<int64_t>(int64_t(sy) + (int64_t(d.bottom) - d.top), INT32_MAX))};
+    BltFx fx;
+    return dst->blt(&d, src, &s, DDBLT_WAIT | (keyed ? DDBLT_KEYSRCOVERRIDE : 0), &fx);
+}
+
+}  // namespace
+
+Result bltTile(Surface* destination, const Rect& d, Surface* source, int32_t sx, int32_t sy, bool keyed)
+{
+    using detail::SurfaceImpl;
+    auto* dst = static_cast<SurfaceImpl*>(destination);
+    auto* src = static_cast<SurfaceImpl*>(source);
+    detail::State& st = detail::state();
+    detail::ComposeQueue& q = st.queue;
+    // While the destination is being recorded the queue already stands for
+    // everything the general path checks about it: a plain surface, the row
+    // kernels, deferred composition. What is left is the source, the
+    // rectangles and the failure hooks.
+    if (__builtin_expect(dst && q.dest() == dst && src && src != dst && st.armedFailures == 0, 1)) {
+        const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
+        if (dst->usable() && src->usable() && src->format() == dst->format() && w > 0 && h > 0 &&
+            (d.left | d.top | sx | sy) >= 0 && d.right <= dst->width() && d.bottom <= dst->height() &&
+            sx + w <= src->width() && sy + h <= src->height() && q.recordTile(*src, d, sx, sy, keyed))
+            return DD_OK;
+    }
+    return bltTileGeneral(dst, d, src, sx, sy, keyed);
 }
 
 }  // namespace display

@@ -80,7 +80,6 @@ public:
     Result setClipper(Clipper* clipper) override;
     Result queryGammaControl(GammaControl** out) override;
     void release() override;
-    Result bltTile(const Rect& d, SurfaceImpl* source, int32_t sourceX, int32_t sourceY, bool keyed);
 
     bool allocate();  // false when the memory cannot be had
     size_t bytes() const;
@@ -90,7 +89,11 @@ public:
     Format format() const { return format_; }
     bool composable() const { return composable_; }
     bool lost() const { return lost_; }
+    // Neither lost nor locked.
+    bool usable() const { return !(lost_ | locked_); }
     int32_t pitch() const { return pitch_; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
     uint8_t* memory() const { return memory_; }
 
     // Non-zero while recorded blits read this surface (its slot + 1);
@@ -142,16 +145,16 @@ public:
     void recordCopy(SurfaceImpl& source, const Rect& dest, const Rect& src, bool keyed, uint32_t key);
     // The same for a checked tile of d's size from (sx, sy) with the key 0;
     // false when the row kernels cannot take it and it must go the long way.
-    bool recordTile(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+    __attribute__((always_inline)) bool recordTile(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
+                                                   bool keyed)
     {
         if (reference_)
             return false;
         const uint32_t slot = noteSource(source);
-        const uint32_t bytes = uint32_t(view_.format.bytes);
         Op op;
-        op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + uint32_t(d.left) * bytes;
-        op.src = uint32_t(sy) * uint32_t(source.pitch()) + uint32_t(sx) * bytes;
-        op.slot = slot | (keyed ? uint32_t(OpKind::Key) << 24 : 0u);
+        op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + (uint32_t(d.left) << pixelShift_);
+        op.src = uint32_t(sy) * uint32_t(source.pitch()) + (uint32_t(sx) << pixelShift_);
+        op.slot = slot | (uint32_t(keyed) << 24);
         op.width = uint16_t(d.right - d.left);
         const int32_t band = d.top >> bandShift_;
         if (((d.bottom - 1) >> bandShift_) != band) {
@@ -161,8 +164,6 @@ public:
         // Most tiles lie within one band.
         op.rows = uint16_t(d.bottom - d.top);
         bands_[size_t(band)].push(op);
-        firstBand_ = band < firstBand_ ? band : firstBand_;
-        lastBand_ = band > lastBand_ ? band : lastBand_;
         return true;
     }
     // Runs everything recorded, band by band, then forgets it.
@@ -183,7 +184,7 @@ private:
         uint32_t capacity = 0;
         void push(const Op& op)
         {
-            if (size == capacity)
+            if (__builtin_expect(size == capacity, 0))
                 grow();
             ops[size++] = op;
         }
@@ -193,7 +194,7 @@ private:
 
     void begin(SurfaceImpl& dest);
     // The source's slot in this frame.
-    uint32_t noteSource(SurfaceImpl& source)
+    __attribute__((always_inline)) uint32_t noteSource(SurfaceImpl& source)
     {
         if (source.pendingReads == 0) {
             const PixelView v = source.view();
@@ -209,14 +210,14 @@ private:
     SurfaceImpl* dest_ = nullptr;
     PixelView view_;
     int32_t bandShift_ = 0;  // bands of 1 << bandShift_ rows
+    int32_t pixelShift_ = 0;  // log2 of the pixel size
+    int32_t bandCount_ = 0;
     bool reference_ = false;
     std::vector<OpList> bands_;
     std::vector<BlitRequest> general_;
     std::vector<uint32_t> fills_;
     std::vector<Source> sources_;
     std::vector<SurfaceImpl*> sourceSurfaces_;
-    int32_t firstBand_ = 0;
-    int32_t lastBand_ = -1;
 };
 
 // log2 of the band height for a destination of this pitch.
