@@ -376,33 +376,35 @@ __attribute__((target("avx2"))) void fill32Avx2(const RowBlock& b, uint32_t v) {
 // tiles costs no call per blit. Everything a row needs is held in locals:
 // the stores could otherwise alias the job and the records, and the
 // compiler would load them again for every row.
-template <bool Two>
-__attribute__((target("avx2"), always_inline)) inline void tileRowsAvx2(uint8_t* d, int32_t dp, const uint8_t* s,
-                                                                       int32_t sp, uint32_t rows, bool keyed)
+template <bool Two, bool Keyed>
+__attribute__((target("avx2"), always_inline)) inline void tileRowAvx2(uint8_t* d, const uint8_t* s)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    if (!keyed) {
-        for (; rows; --rows, d += dp, s += sp) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
-            if (!Two)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
-                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32)));
+    for (int32_t half = 0; half < (Two ? 32 : 64); half += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + half));
+        __m256i out = v;
+        if (Keyed) {
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i clear = Two ? _mm256_cmpeq_epi16(v, zero) : _mm256_cmpeq_epi32(v, zero);
+            out = _mm256_blendv_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + half)), clear);
         }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + half), out);
+    }
+}
+
+// A whole 16-bit tile of 16 rows, the usual case, runs without a loop
+// counter; the 32-bit rows are long enough for the counter not to matter.
+template <bool Two, bool Keyed>
+__attribute__((target("avx2"), always_inline)) inline void tileRowsAvx2(uint8_t* d, int32_t dp, const uint8_t* s,
+                                                                       int32_t sp, uint32_t rows)
+{
+    if (Two && rows == 16) {
+#pragma GCC unroll 16
+        for (int32_t r = 0; r < 16; ++r)
+            tileRowAvx2<Two, Keyed>(d + r * dp, s + r * sp);
         return;
     }
-    for (; rows; --rows, d += dp, s += sp) {
-        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i k0 = Two ? _mm256_cmpeq_epi16(s0, zero) : _mm256_cmpeq_epi32(s0, zero);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                            _mm256_blendv_epi8(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), k0));
-        if (!Two) {
-            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(d + 32),
-                _mm256_blendv_epi8(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32)),
-                                   _mm256_cmpeq_epi32(s1, zero)));
-        }
-    }
+    for (; rows; --rows, d += dp, s += sp)
+        tileRowAvx2<Two, Keyed>(d, s);
 }
 
 template <bool Two>
@@ -417,8 +419,12 @@ __attribute__((target("avx2"))) void bandAvx2(const BandJob& job, const BandOp* 
         const uint32_t width = op->width;
         uint8_t* d = base + op->dst;
         if (kind <= kBandKey && width == 16) {
-            tileRowsAvx2<Two>(d, pitch, sources[slot].pixels + op->src, sources[slot].pitch, op->rows,
-                              kind == kBandKey);
+            const uint8_t* src = sources[slot].pixels + op->src;
+            const int32_t sp = sources[slot].pitch;
+            if (kind == kBandKey)
+                tileRowsAvx2<Two, true>(d, pitch, src, sp, op->rows);
+            else
+                tileRowsAvx2<Two, false>(d, pitch, src, sp, op->rows);
             continue;
         }
         RowBlock block{d, pitch, nullptr, 0, int32_t(width), op->rows};
