@@ -94,6 +94,8 @@ public:
 private:
     bool fits(const CTileBuffer& buffer, int32_t index) const;
     void setError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // Logs the failed write of path, records the reason; returns false.
+    bool writeFailed(const std::string& path, const char* reason) const;
     // Takes over an array of tileCount x tileBytes bytes of the given geometry.
     void adopt(std::unique_ptr<uint8_t[]> pixels, uint8_t bytesPerPixel, int32_t width, int32_t height,
                int32_t count, size_t tileBytes);

@@ -220,6 +220,13 @@ void CTileset::setError(const char* format, ...) const
     va_end(args);
 }
 
+bool CTileset::writeFailed(const std::string& path, const char* reason) const
+{
+    logWrite("Error writing to %s", path.c_str());
+    setError("%s", reason);
+    return false;
+}
+
 bool CTileset::load(const std::string& path)
 {
     freePixels();
@@ -297,11 +304,8 @@ bool CTileset::save(const std::string& path) const
     }
 
     CReplacingFile out(path);
-    if (!out.open()) {
-        logWrite("Error writing to %s", path.c_str());
-        setError("cannot open the file for writing");
-        return false;
-    }
+    if (!out.open())
+        return writeFailed(path, "cannot open the file for writing");
     out.writeU16(6);
     out.writeU8(bytesPerPixel_);
     out.writeU16(static_cast<uint16_t>(tileWidth_));
@@ -315,11 +319,8 @@ bool CTileset::save(const std::string& path) const
     out.writeU32(static_cast<uint32_t>(packed.size()));
     out.write(packed.data(), packed.size());
     out.write(trailerBlock_.data(), trailerBlock_.size());
-    if (!out.commit()) {
-        logWrite("Error writing to %s", path.c_str());
-        setError("the file could not be written completely");
-        return false;
-    }
+    if (!out.commit())
+        return writeFailed(path, "the file could not be written completely");
     return true;
 }
 
@@ -362,11 +363,8 @@ bool CTileset::saveOldStyle(const std::string& path) const
     }
 
     CReplacingFile out(path);
-    if (!out.open()) {
-        logWrite("Error writing to %s", path.c_str());
-        setError("cannot open the file for writing");
-        return false;
-    }
+    if (!out.open())
+        return writeFailed(path, "cannot open the file for writing");
     if (bytesPerPixel_ == 1) {
         out.writeU16(3);
         out.write(palette_.data(), palette_.size());
@@ -377,10 +375,7 @@ bool CTileset::saveOldStyle(const std::string& path) const
     out.writeU32(static_cast<uint32_t>(encoded.size()));
     out.write(encoded.data(), encoded.size());
     out.write(trailerBlock_.data(), trailerBlock_.size());
-    if (!out.commit()) {
-        logWrite("Error writing to %s", path.c_str());
-        setError("the file could not be written completely");
-        return false;
-    }
+    if (!out.commit())
+        return writeFailed(path, "the file could not be written completely");
     return true;
 }
