@@ -6,6 +6,7 @@
 #include "editor/map/map.h"
 #include "editor/map/rle.h"
 #include "editor/tileset/tileset.h"
+#include "tests/support/le_bytes.h"
 
 #include <sys/stat.h>
 
@@ -18,27 +19,7 @@
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& u8(uint32_t v)
-    {
-        data.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Bytes& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-    Bytes& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-    Bytes& raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-    Bytes& fill(size_t n, uint8_t v)
-    {
-        data.insert(data.end(), n, v);
-        return *this;
-    }
-};
+using testing_support::Bytes;
 
 // A fixed pseudo-random sequence, so the corpus is the same on every run.
 struct Noise {

@@ -4,6 +4,7 @@
 #include "editor/map/map.h"
 #include "editor/tileset/tileset.h"
 #include "tests/limits/allocation_meter.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,7 @@ using testing_support::writeBytes;
 constexpr size_t KiB = 1024;
 constexpr size_t MiB = 1024 * KiB;
 
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& u8(uint32_t v)
-    {
-        data.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Bytes& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-    Bytes& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-    Bytes& fill(size_t n, uint8_t v)
-    {
-        data.insert(data.end(), n, v);
-        return *this;
-    }
-};
+using testing_support::Bytes;
 
 // The fixed map header with its texts, then the layer count and records.
 Bytes mapHead(const std::vector<std::pair<uint16_t, uint16_t>>& layers)

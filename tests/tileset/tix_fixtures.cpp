@@ -4,34 +4,6 @@
 
 namespace tix_fixtures {
 
-Bytes& Bytes::u8(uint32_t v)
-{
-    data.push_back(static_cast<uint8_t>(v));
-    return *this;
-}
-
-Bytes& Bytes::u16(uint32_t v)
-{
-    return u8(v).u8(v >> 8);
-}
-
-Bytes& Bytes::u32(uint32_t v)
-{
-    return u16(v).u16(v >> 16);
-}
-
-Bytes& Bytes::raw(const uint8_t* p, size_t n)
-{
-    data.insert(data.end(), p, p + n);
-    return *this;
-}
-
-Bytes& Bytes::fill(size_t n, uint8_t value)
-{
-    data.insert(data.end(), n, value);
-    return *this;
-}
-
 void generate(CTileset& ts, uint8_t depth, int32_t width, int32_t height, int32_t count, uint32_t seed)
 {
     if (!ts.resetTiles(depth, width, height, count))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/tileset/tileset.h"
+#include "tests/support/le_bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -9,16 +10,7 @@
 
 namespace tix_fixtures {
 
-// Little-endian bytes, field by field.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& u8(uint32_t v);
-    Bytes& u16(uint32_t v);
-    Bytes& u32(uint32_t v);
-    Bytes& raw(const uint8_t* p, size_t n);
-    Bytes& raw(const std::vector<uint8_t>& v) { return raw(v.data(), v.size()); }
-    Bytes& fill(size_t n, uint8_t value);
-};
+using testing_support::Bytes;
 
 // count tiles of the given geometry with pixels that mix runs and noise, a
 // palette on the 0..63 scale and filled extra and trailer blocks, all from seed.
