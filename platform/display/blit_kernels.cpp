@@ -77,9 +77,30 @@ void bandThrough(const BandJob& job, const BandOp* ops, uint32_t count)
     }
 }
 
+// A cell through the table's row kernels, one call per copy.
+template <const KernelTable& K, bool Two>
+void cellThrough(const CellJob& job)
+{
+    for (uint32_t j = 0; j < job.count; ++j) {
+        const RowBlock block{job.dst, job.dstPitch, job.src[j], job.srcPitch[j], job.width, job.rows};
+        if (job.keyed[j])
+            Two ? K.key16(block, 0) : K.key32(block, 0);
+        else
+            Two ? K.copy16(block) : K.copy32(block);
+    }
+}
+
 extern const KernelTable kScalar;
-constexpr KernelTable kScalar = {copy16Scalar, copy32Scalar, key16Scalar,           key32Scalar,
-                                 fill16Scalar, fill32Scalar, bandThrough<kScalar, true>, bandThrough<kScalar, false>};
+constexpr KernelTable kScalar = {copy16Scalar,
+                                 copy32Scalar,
+                                 key16Scalar,
+                                 key32Scalar,
+                                 fill16Scalar,
+                                 fill32Scalar,
+                                 bandThrough<kScalar, true>,
+                                 bandThrough<kScalar, false>,
+                                 cellThrough<kScalar, true>,
+                                 cellThrough<kScalar, false>};
 
 #ifdef TRX_X86
 
@@ -205,10 +226,20 @@ void fill32Sse2(const RowBlock& b, uint32_t v)
 }
 
 extern const KernelTable kSse2;
-constexpr KernelTable kSse2 = {copy16Sse2, copy32Sse2, key16Sse2, key32Sse2, fill16Sse2, fill32Sse2,
-                               bandThrough<kSse2, true>, bandThrough<kSse2, false>};
+constexpr KernelTable kSse2 = {copy16Sse2,
+                               copy32Sse2,
+                               key16Sse2,
+                               key32Sse2,
+                               fill16Sse2,
+                               fill32Sse2,
+                               bandThrough<kSse2, true>,
+                               bandThrough<kSse2, false>,
+                               cellThrough<kSse2, true>,
+                               cellThrough<kSse2, false>};
 
 // ---- AVX2, chosen at run time.
+
+extern const KernelTable kAvx2;
 
 __attribute__((target("avx2"))) void copyBytesAvx2(const RowBlock& b, int32_t bytes)
 {
@@ -459,8 +490,96 @@ __attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp
     bandAvx2<false>(job, ops, count);
 }
 
-constexpr KernelTable kAvx2 = {copy16Avx2, copy32Avx2, key16Avx2,  key32Avx2,
-                               fill16Avx2, fill32Avx2, band16Avx2, band32Avx2};
+// Lays `count` keyed tile rows over `Rows` rows held in registers, a row
+// being one register at 16 bits and two at 32. A keyed pixel is the source
+// unless that is 0, when it is what lies below: source | (below & (source == 0)).
+template <bool Two, int Rows>
+__attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t* d, int32_t dp, const uint8_t* b,
+                                                                       int32_t bp, const uint8_t* const* src,
+                                                                       const int32_t* sp, uint32_t count)
+{
+    constexpr int kRegs = Two ? 1 : 2;
+    __m256i acc[Rows * kRegs];
+#pragma GCC unroll 8
+    for (int i = 0; i < Rows * kRegs; ++i)
+        acc[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (i / kRegs) * bp + (i % kRegs) * 32));
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32_t j = 0; j < count; ++j) {
+        const uint8_t* s = src[j];
+        const int32_t p = sp[j];
+#pragma GCC unroll 8
+        for (int i = 0; i < Rows * kRegs; ++i) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (i / kRegs) * p + (i % kRegs) * 32));
+            // One load per row: left alone the compiler reads it twice, as
+            // operands of the compare and of the or.
+            asm("" : "+x"(v));
+            const __m256i clear = Two ? _mm256_cmpeq_epi16(v, zero) : _mm256_cmpeq_epi32(v, zero);
+            acc[i] = _mm256_or_si256(v, _mm256_and_si256(acc[i], clear));
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < Rows * kRegs; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + (i / kRegs) * dp + (i % kRegs) * 32), acc[i]);
+}
+
+// A cell of 16-pixel tile rows in one pass over the destination: whatever
+// came before the last opaque copy is covered by it, so the rows start from
+// that copy (or from the destination) and only the keyed copies after it
+// are laid over them, a few rows at a time.
+template <bool Two>
+__attribute__((target("avx2"))) void cellAvx2(const CellJob& job)
+{
+    if (job.width != 16 || job.count < 2) {
+        cellThrough<kAvx2, Two>(job);
+        return;
+    }
+    const uint8_t* src[kCellDepth];
+    int32_t sp[kCellDepth];
+    const uint8_t* b = job.dst;
+    int32_t bp = job.dstPitch;
+    uint32_t keyed = 0;
+    for (uint32_t j = 0; j < job.count; ++j) {
+        if (!job.keyed[j]) {
+            b = job.src[j];
+            bp = job.srcPitch[j];
+            keyed = 0;
+            continue;
+        }
+        src[keyed] = job.src[j];
+        sp[keyed++] = job.srcPitch[j];
+    }
+    constexpr int32_t kStep = Two ? 8 : 4;
+    uint8_t* d = job.dst;
+    const int32_t dp = job.dstPitch;
+    int32_t rows = job.rows;
+    for (; rows >= kStep; rows -= kStep) {
+        cellRowsAvx2<Two, kStep>(d, dp, b, bp, src, sp, keyed);
+        d += kStep * dp;
+        b += kStep * bp;
+        for (uint32_t j = 0; j < keyed; ++j)
+            src[j] += kStep * sp[j];
+    }
+    for (; rows > 0; --rows) {
+        cellRowsAvx2<Two, 1>(d, dp, b, bp, src, sp, keyed);
+        d += dp;
+        b += bp;
+        for (uint32_t j = 0; j < keyed; ++j)
+            src[j] += sp[j];
+    }
+}
+
+__attribute__((target("avx2"))) void cell16Avx2(const CellJob& job)
+{
+    cellAvx2<true>(job);
+}
+
+__attribute__((target("avx2"))) void cell32Avx2(const CellJob& job)
+{
+    cellAvx2<false>(job);
+}
+
+constexpr KernelTable kAvx2 = {copy16Avx2, copy32Avx2, key16Avx2,  key32Avx2,  fill16Avx2,
+                               fill32Avx2, band16Avx2, band32Avx2, cell16Avx2, cell32Avx2};
 
 #endif  // TRX_X86
 

@@ -43,6 +43,20 @@ struct BandJob {
     void* context;
 };
 
+// The copies recorded onto one grid cell: `count` copies onto the same
+// rectangle of `width` by `rows`, run in order; a keyed copy skips the value 0.
+constexpr uint32_t kCellDepth = 8;
+struct CellJob {
+    uint8_t* dst;
+    int32_t dstPitch;
+    int32_t width;  // pixels
+    int32_t rows;
+    uint32_t count;
+    const uint8_t* src[kCellDepth];
+    int32_t srcPitch[kCellDepth];
+    bool keyed[kCellDepth];
+};
+
 struct KernelTable {
     void (*copy16)(const RowBlock& block);
     void (*copy32)(const RowBlock& block);
@@ -55,6 +69,8 @@ struct KernelTable {
     // Runs `count` blits of one band in order; keyed blits skip the value 0.
     void (*band16)(const BandJob& job, const BandOp* ops, uint32_t count);
     void (*band32)(const BandJob& job, const BandOp* ops, uint32_t count);
+    void (*cell16)(const CellJob& job);
+    void (*cell32)(const CellJob& job);
 };
 
 enum class KernelLevel { Scalar, Sse2, Avx2 };

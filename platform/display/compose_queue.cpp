@@ -15,6 +15,10 @@ namespace {
 // with a set of source tiles.
 constexpr int32_t kBandBytes = 256 * 1024;
 
+// Grids of more cells than this, or of cells under 16 pixels or over 256 on
+// a side, are not worth the cells' bookkeeping: their tiles go to the bands.
+constexpr int64_t kMostCells = int64_t(1) << 17;
+
 constexpr uint32_t kSlotMask = 0xFFFFFF;
 static_assert(uint32_t(OpKind::Copy) == kBandCopy && uint32_t(OpKind::Key) == kBandKey &&
               uint32_t(OpKind::Fill) == kBandFill && uint32_t(OpKind::General) == kBandGeneral);
@@ -59,6 +63,94 @@ void ComposeQueue::begin(SurfaceImpl& dest)
     bandCount_ = ((view_.height - 1) >> bandShift_) + 1;
     if (bands_.size() < size_t(bandCount_))
         bands_.resize(size_t(bandCount_));
+    gridSeen_ = gridUsable_ = false;
+}
+
+void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy)
+{
+    gridSeen_ = true;
+    const int32_t w = source.width(), h = source.height();
+    if ((w & (w - 1)) || (h & (h - 1)) || w > 256 || h > 256 || w * h < 16)
+        return;
+    const int64_t across = ((int64_t(view_.width) + 2 * w) >> __builtin_ctz(uint32_t(w))) + 1;
+    const int64_t down = ((int64_t(view_.height) + 2 * h) >> __builtin_ctz(uint32_t(h))) + 1;
+    if (across * down > kMostCells)
+        return;
+    gridShiftX_ = __builtin_ctz(uint32_t(w));
+    gridShiftY_ = __builtin_ctz(uint32_t(h));
+    gridMaskX_ = w - 1;
+    gridMaskY_ = h - 1;
+    // Corners reach up to a cell beyond the top left; the bias keeps every
+    // cell number positive.
+    gridBiasX_ = 2 * w - ((d.left - sx) & gridMaskX_);
+    gridBiasY_ = 2 * h - ((d.top - sy) & gridMaskY_);
+    cellsAcross_ = uint32_t(across);
+    cellCount_ = uint32_t(across * down);
+    // Depths are all 0 while no cell holds a copy.
+    if (cellDepth_.size() < cellCount_)
+        cellDepth_.resize(cellCount_, 0);
+    cellPlace_.resize(std::max<size_t>(cellPlace_.size(), cellCount_));
+    cellEntries_.resize(std::max<size_t>(cellEntries_.size(), size_t(kCellDepth) * cellCount_));
+    gridUsable_ = true;
+}
+
+bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+{
+    if (cellOps_ > 0 || !gridSeen_) {
+        // Whatever the cells hold comes first; the grid is then taken anew
+        // from this tile, so the layers of another grid get cells of their own.
+        if (cellOps_ > 0)
+            begin(*dest_);
+        learnGrid(source, d, sx, sy);
+        if (gridUsable_ && intoCell(source, d, sx, sy, keyed))
+            return true;
+    }
+    const uint32_t slot = noteSource(source);
+    Op op;
+    op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + (uint32_t(d.left) << pixelShift_);
+    op.src = uint32_t(sy) * uint32_t(source.pitch()) + (uint32_t(sx) << pixelShift_);
+    op.slot = slot | (uint32_t(keyed) << 24);
+    op.width = uint16_t(d.right - d.left);
+    pushRows(op, d.top, d.bottom, source.pitch());
+    return true;
+}
+
+void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
+{
+    const int32_t bandTop = band << bandShift_, bandBottom = std::min(view_.height, (band + 1) << bandShift_);
+    const int32_t firstRow = (bandTop + gridBiasY_) >> gridShiftY_;
+    const int32_t lastRow = (bandBottom - 1 + gridBiasY_) >> gridShiftY_;
+    const uint32_t* const planes = cellEntries_.data();
+    CellJob job;
+    job.dstPitch = view_.pitch;
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        const uint32_t rowStart = uint32_t(row) * cellsAcross_;
+        for (uint32_t cell = rowStart; cell != rowStart + cellsAcross_; ++cell) {
+            const uint32_t depth = cellDepth_[cell];
+            if (depth == 0)
+                continue;
+            const uint64_t place = cellPlace_[cell];
+            const int32_t left = int32_t(place & 0xFFFF), top = int32_t((place >> 16) & 0xFFFF);
+            const int32_t from = std::max(top, bandTop), to = std::min(top + int32_t(place >> 48), bandBottom);
+            if (from >= to)
+                continue;
+            // The cell's tiles have their corner on the cell's corner.
+            const int32_t sx = left - ((int32_t(cell - rowStart) << gridShiftX_) - gridBiasX_);
+            const int32_t sy = from - ((row << gridShiftY_) - gridBiasY_);
+            job.dst = view_.pixels + int64_t(from) * view_.pitch + (int64_t(left) << pixelShift_);
+            job.width = int32_t((place >> 32) & 0xFFFF);
+            job.rows = to - from;
+            job.count = depth;
+            for (uint32_t k = 0; k < depth; ++k) {
+                const uint32_t entry = planes[k * cellCount_ + cell];
+                const Source& s = sources_[entry & 0x7FFFFFFF];
+                job.src[k] = s.pixels + int64_t(sy) * s.pitch + (int64_t(sx) << pixelShift_);
+                job.srcPitch[k] = s.pitch;
+                job.keyed[k] = entry >> 31;
+            }
+            run(job);
+        }
+    }
 }
 
 // Splits rows [top, bottom) of `op` over the bands they touch.
@@ -79,7 +171,7 @@ void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch
 
 void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request)
 {
-    if (dest_ != &dest)
+    if (dest_ != &dest || cellOps_ > 0)
         begin(dest);
     const Rect& v = request.visible;
     if (v.bottom <= v.top || v.right <= v.left)
@@ -134,6 +226,8 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
         record(*dest_, &source, rq);
         return;
     }
+    if (cellOps_ > 0)
+        begin(*dest_);
     const uint32_t slot = noteSource(source);
     const int32_t bytes = view_.format.bytes;
     const int32_t srcPitch = sources_[slot].pitch;
@@ -162,6 +256,12 @@ void ComposeQueue::flush()
         OpList& list = bands_[size_t(b)];
         band(job, list.ops.get(), list.size);
         list.size = 0;
+        if (cellOps_ > 0)
+            runCells(b, view_.format.bytes == 2 ? k.cell16 : k.cell32);
+    }
+    if (cellOps_ > 0) {
+        std::fill(cellDepth_.begin(), cellDepth_.begin() + cellCount_, uint8_t(0));
+        cellOps_ = 0;
     }
     for (SurfaceImpl* s : sourceSurfaces_)
         s->pendingReads = 0;

@@ -150,21 +150,9 @@ public:
     {
         if (reference_)
             return false;
-        const uint32_t slot = noteSource(source);
-        Op op;
-        op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + (uint32_t(d.left) << pixelShift_);
-        op.src = uint32_t(sy) * uint32_t(source.pitch()) + (uint32_t(sx) << pixelShift_);
-        op.slot = slot | (uint32_t(keyed) << 24);
-        op.width = uint16_t(d.right - d.left);
-        const int32_t band = d.top >> bandShift_;
-        if (((d.bottom - 1) >> bandShift_) != band) {
-            pushRows(op, d.top, d.bottom, source.pitch());
+        if (__builtin_expect(gridUsable_, 1) && intoCell(source, d, sx, sy, keyed))
             return true;
-        }
-        // Most tiles lie within one band.
-        op.rows = uint16_t(d.bottom - d.top);
-        bands_[size_t(band)].push(op);
-        return true;
+        return recordOffGrid(source, d, sx, sy, keyed);
     }
     // Runs everything recorded, band by band, then forgets it.
     void flush();
@@ -192,6 +180,36 @@ private:
     };
     using Source = BandSource;
 
+    // A tile placed on the grid goes to its cell: the first one there fixes
+    // the rectangle every later one must cover exactly. False when it does
+    // not fit, or the cell is full.
+    __attribute__((always_inline)) bool intoCell(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
+                                                 bool keyed)
+    {
+        const int32_t left = d.left - sx + gridBiasX_, top = d.top - sy + gridBiasY_;
+        if (((left & gridMaskX_) | (top & gridMaskY_)) != 0 || source.width() != gridMaskX_ + 1 ||
+            source.height() != gridMaskY_ + 1)
+            return false;
+        const uint32_t cell = uint32_t(top >> gridShiftY_) * cellsAcross_ + uint32_t(left >> gridShiftX_);
+        const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |
+                               uint64_t(uint16_t(d.right - d.left)) << 32 | uint64_t(uint16_t(d.bottom - d.top)) << 48;
+        const uint32_t depth = cellDepth_[cell];
+        if (depth == 0)
+            cellPlace_[cell] = place;
+        else if (cellPlace_[cell] != place || depth == kCellDepth)
+            return false;
+        cellEntries_[depth * cellCount_ + cell] = noteSource(source) | (uint32_t(keyed) << 31);
+        cellDepth_[cell] = uint8_t(depth + 1);
+        ++cellOps_;
+        return true;
+    }
+    // The band path of tiles that do not go to a cell.
+    bool recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
+    // Takes the cells of the frame's grid from a tile.
+    void learnGrid(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy);
+    // Runs the cells' copies within band `band`.
+    void runCells(int32_t band, void (*run)(const CellJob&));
+
     void begin(SurfaceImpl& dest);
     // The source's slot in this frame.
     __attribute__((always_inline)) uint32_t noteSource(SurfaceImpl& source)
@@ -218,6 +236,27 @@ private:
     std::vector<uint32_t> fills_;
     std::vector<Source> sources_;
     std::vector<SurfaceImpl*> sourceSurfaces_;
+
+    // Tiles of one size on one grid do not overlap unless they lie in the
+    // same cell, so the copies onto a cell can run together, in one pass over
+    // its pixels, and cell after cell. The grid is taken from the frame's
+    // first tile; cells are 1 << gridShiftX_ by 1 << gridShiftY_ pixels and
+    // a tile's corner moved by the bias lands on a multiple of that. What is
+    // recorded in the band lists always comes before what is in the cells.
+    bool gridSeen_ = false;
+    bool gridUsable_ = false;
+    int32_t gridShiftX_ = 0;
+    int32_t gridShiftY_ = 0;
+    int32_t gridMaskX_ = 0;
+    int32_t gridMaskY_ = 0;
+    int32_t gridBiasX_ = 0;
+    int32_t gridBiasY_ = 0;
+    uint32_t cellsAcross_ = 0;
+    uint32_t cellCount_ = 0;
+    uint32_t cellOps_ = 0;
+    std::vector<uint8_t> cellDepth_;      // copies recorded per cell
+    std::vector<uint64_t> cellPlace_;     // left, top, width and height of a cell's copies
+    std::vector<uint32_t> cellEntries_;   // depth-major: source slot, keyed in the top bit
 };
 
 // log2 of the band height for a destination of this pitch.
