@@ -111,19 +111,29 @@ bool blitOntoImage(CImage* source, Box dst, bool transparent, bool rebuildLost, 
 
 }  // namespace
 
-bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
+namespace {
+
+// The one-to-one blit of gfxBlitImage, clipped: where it lands on the
+// destination and the source corner it starts from.
+struct TileBlit {
+    CImage* source;
+    CImage* target;
+    Rect d;
+    int64_t sx, sy;
+};
+
+// False when nothing is to be drawn. Without branches for the edges: what the
+// destination's clip cuts off one side of the destination moves the same side
+// of the source.
+__attribute__((always_inline)) inline bool clipTile(DriverState& s, GfxImage image, int32_t x, int32_t y,
+                                                    TileBlit& out)
 {
-    // Called for every tile of every frame, so the one-to-one case is worked
-    // out here without the stretch arithmetic, and without branches for the
-    // edges: what the destination's clip cuts off one side of the
-    // destination moves the same side of the source.
-    DriverState& s = driver();
-    CImage* source = s.images.find(image);
-    CImage* target = s.images.find(s.renderDest);
-    if (!source || !target)
+    out.source = s.images.find(image);
+    out.target = s.images.find(s.renderDest);
+    if (!out.source || !out.target)
         return false;
-    const ClipRect& c = source->clip;
-    const ClipRect& k = target->clip;
+    const ClipRect& c = out.source->clip;
+    const ClipRect& k = out.target->clip;
     const int64_t cutLeft = std::max<int64_t>(int64_t(k.left) - x, 0);
     const int64_t cutTop = std::max<int64_t>(int64_t(k.top) - y, 0);
     const int64_t left = int64_t(x) + cutLeft, top = int64_t(y) + cutTop;
@@ -131,26 +141,32 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
     const int64_t bottom = std::min<int64_t>(int64_t(y) + (int64_t(c.bottom) - c.top), k.bottom);
     if (right <= left || bottom <= top)
         return false;
-    if (!source->surface || !target->surface)
-        return true;
-    // What is left lies inside the destination's clip, so it fits 32 bits;
-    // the source edges may not when the clip rectangles are odd, and those
-    // take the general blit with its rectangle checks.
-    const Rect d{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
-    const int64_t sx = int64_t(c.left) + cutLeft, sy = int64_t(c.top) + cutTop;
-    const bool tile = sx == int32_t(sx) && sy == int32_t(sy);
+    // What is left lies inside the destination's clip, so it fits 32 bits.
+    out.d = {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+    out.sx = int64_t(c.left) + cutLeft;
+    out.sy = int64_t(c.top) + cutTop;
+    return true;
+}
+
+// What the tile path does not take: source corners beyond 32 bits (odd clip
+// rectangles) go through the general blit with its rectangle checks, and
+// lost surfaces are rebuilt from their kept pixels and the blit made again,
+// which draws what checking first would have drawn.
+__attribute__((noinline, cold)) void blitTileSlowly(const TileBlit& t, bool transparent, bool tried)
+{
+    DriverState& s = driver();
+    CImage* source = t.source;
+    CImage* target = t.target;
+    const bool tile = t.sx == int32_t(t.sx) && t.sy == int32_t(t.sy);
     auto blit = [&] {
         // The effects record's key is 0..0, which is the tile path's key.
         if (tile)
-            return bltTile(target->surface, d, source->surface, int32_t(sx), int32_t(sy), transparent);
-        const Rect sr = toRect({sx, sy, sx + (right - left), sy + (bottom - top)});
+            return bltTile(target->surface, t.d, source->surface, int32_t(t.sx), int32_t(t.sy), transparent);
+        const Rect sr = toRect({t.sx, t.sy, t.sx + t.d.width(), t.sy + t.d.height()});
         const uint32_t flags = DDBLT_WAIT | (transparent ? DDBLT_KEYSRCOVERRIDE : 0);
-        return target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
+        return target->surface->blt(&t.d, source->surface, &sr, flags, &s.blitFx);
     };
-    // A lost surface makes the blit fail; the lost ones are rebuilt from
-    // their kept pixels and the blit is made again, which draws what
-    // checking first would have drawn.
-    if (blit() == DDERR_SURFACELOST && (surfaceLost(*source) || surfaceLost(*target))) {
+    if ((tried || blit() == DDERR_SURFACELOST) && (surfaceLost(*source) || surfaceLost(*target))) {
         if (surfaceLost(*source))
             source->rebuild();
         if (surfaceLost(*target))
@@ -158,6 +174,27 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
         if (source->surface && target->surface)
             blit();
     }
+}
+
+}  // namespace
+
+bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
+{
+    // Called for every tile of every frame: the usual case is clipped and
+    // handed on without keeping anything for after the call.
+    TileBlit t;
+    if (!clipTile(driver(), image, x, y, t))
+        return false;
+    if (!t.source->surface || !t.target->surface)
+        return true;
+    if (__builtin_expect(t.sx == int32_t(t.sx) && t.sy == int32_t(t.sy), 1)) {
+        const Result r = bltTile(t.target->surface, t.d, t.source->surface, int32_t(t.sx), int32_t(t.sy), transparent);
+        if (__builtin_expect(r != DDERR_SURFACELOST, 1))
+            return true;
+        blitTileSlowly(t, transparent, true);
+        return true;
+    }
+    blitTileSlowly(t, transparent, false);
     return true;
 }
 

@@ -94,6 +94,20 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     gridUsable_ = true;
 }
 
+// A clipped tile goes to its cell if the cell is empty or holds copies onto
+// the same rectangle.
+bool ComposeQueue::clippedIntoCell(uint32_t cell, uint32_t& depth, const Rect& d)
+{
+    const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |
+                           uint64_t(uint16_t(d.right - d.left)) << 32 | uint64_t(uint16_t(d.bottom - d.top)) << 48;
+    if (depth == 0) {
+        cellPlace_[cell] = place;
+        depth = kCellClipped;
+        return true;
+    }
+    return (depth & kCellClipped) && (depth & kCellCountMask) < kCellDepth && cellPlace_[cell] == place;
+}
+
 bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
     if (cellOps_ > 0 || !gridSeen_) {
@@ -129,19 +143,26 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
             const uint32_t depth = cellDepth_[cell];
             if (depth == 0)
                 continue;
-            const uint64_t place = cellPlace_[cell];
-            const int32_t left = int32_t(place & 0xFFFF), top = int32_t((place >> 16) & 0xFFFF);
-            const int32_t from = std::max(top, bandTop), to = std::min(top + int32_t(place >> 48), bandBottom);
+            // The cell's tiles have their corner on the cell's corner.
+            const int32_t cellLeft = (int32_t(cell - rowStart) << gridShiftX_) - gridBiasX_;
+            const int32_t cellTop = (row << gridShiftY_) - gridBiasY_;
+            int32_t left = cellLeft, top = cellTop, width = gridMaskX_ + 1, height = gridMaskY_ + 1;
+            if (depth & kCellClipped) {
+                const uint64_t place = cellPlace_[cell];
+                left = int32_t(place & 0xFFFF);
+                top = int32_t((place >> 16) & 0xFFFF);
+                width = int32_t((place >> 32) & 0xFFFF);
+                height = int32_t(place >> 48);
+            }
+            const int32_t from = std::max(top, bandTop), to = std::min(top + height, bandBottom);
             if (from >= to)
                 continue;
-            // The cell's tiles have their corner on the cell's corner.
-            const int32_t sx = left - ((int32_t(cell - rowStart) << gridShiftX_) - gridBiasX_);
-            const int32_t sy = from - ((row << gridShiftY_) - gridBiasY_);
+            const int32_t sx = left - cellLeft, sy = from - cellTop;
             job.dst = view_.pixels + int64_t(from) * view_.pitch + (int64_t(left) << pixelShift_);
-            job.width = int32_t((place >> 32) & 0xFFFF);
+            job.width = width;
             job.rows = to - from;
-            job.count = depth;
-            for (uint32_t k = 0; k < depth; ++k) {
+            job.count = depth & kCellCountMask;
+            for (uint32_t k = 0; k < job.count; ++k) {
                 const uint32_t entry = planes[k * cellCount_ + cell];
                 const Source& s = sources_[entry & 0x7FFFFFFF];
                 job.src[k] = s.pixels + int64_t(sy) * s.pitch + (int64_t(sx) << pixelShift_);

@@ -180,29 +180,33 @@ private:
     };
     using Source = BandSource;
 
-    // A tile placed on the grid goes to its cell: the first one there fixes
-    // the rectangle every later one must cover exactly. False when it does
-    // not fit, or the cell is full.
+    // A tile placed on the grid goes to its cell. A whole tile covers the
+    // cell; the first clipped one there (at an edge of the destination)
+    // fixes the rectangle every later one must cover exactly. False when it
+    // does not fit, or the cell is full.
     __attribute__((always_inline)) bool intoCell(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
                                                  bool keyed)
     {
         const int32_t left = d.left - sx + gridBiasX_, top = d.top - sy + gridBiasY_;
+        const int32_t w = d.right - d.left, h = d.bottom - d.top;
         if (((left & gridMaskX_) | (top & gridMaskY_)) != 0 || source.width() != gridMaskX_ + 1 ||
             source.height() != gridMaskY_ + 1)
             return false;
         const uint32_t cell = uint32_t(top >> gridShiftY_) * cellsAcross_ + uint32_t(left >> gridShiftX_);
-        const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |
-                               uint64_t(uint16_t(d.right - d.left)) << 32 | uint64_t(uint16_t(d.bottom - d.top)) << 48;
-        const uint32_t depth = cellDepth_[cell];
-        if (depth == 0)
-            cellPlace_[cell] = place;
-        else if (cellPlace_[cell] != place || depth == kCellDepth)
+        uint32_t depth = cellDepth_[cell];
+        if ((sx | sy | (w ^ (gridMaskX_ + 1)) | (h ^ (gridMaskY_ + 1))) == 0) {
+            if (depth >= kCellDepth)  // full, or holding clipped copies
+                return false;
+        } else if (!clippedIntoCell(cell, depth, d)) {
             return false;
-        cellEntries_[depth * cellCount_ + cell] = noteSource(source) | (uint32_t(keyed) << 31);
+        }
+        const uint32_t count = depth & kCellCountMask;
+        cellEntries_[count * cellCount_ + cell] = noteSource(source) | (uint32_t(keyed) << 31);
         cellDepth_[cell] = uint8_t(depth + 1);
         ++cellOps_;
         return true;
     }
+    bool clippedIntoCell(uint32_t cell, uint32_t& depth, const Rect& d);
     // The band path of tiles that do not go to a cell.
     bool recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // Takes the cells of the frame's grid from a tile.
@@ -254,8 +258,12 @@ private:
     uint32_t cellsAcross_ = 0;
     uint32_t cellCount_ = 0;
     uint32_t cellOps_ = 0;
-    std::vector<uint8_t> cellDepth_;      // copies recorded per cell
-    std::vector<uint64_t> cellPlace_;     // left, top, width and height of a cell's copies
+    // Per cell: the number of copies, and kCellClipped when they cover the
+    // rectangle in cellPlace_ (left, top, width, height) rather than the cell.
+    static constexpr uint32_t kCellClipped = 0x80;
+    static constexpr uint32_t kCellCountMask = 0x7F;
+    std::vector<uint8_t> cellDepth_;
+    std::vector<uint64_t> cellPlace_;
     std::vector<uint32_t> cellEntries_;   // depth-major: source slot, keyed in the top bit
 };
 
