@@ -493,7 +493,9 @@ __attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp
 // Lays `count` keyed tile rows over `Rows` rows held in registers, a row
 // being one register at 16 bits and two at 32. A keyed pixel is the source
 // unless that is 0, when it is what lies below: source | (below & (source == 0)).
-template <bool Two, int Rows>
+// Tiles of a set are usually packed rows; their pitch is then a constant
+// and the rows' addresses need no arithmetic (`Packed`).
+template <bool Two, int Rows, bool Packed>
 __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t* d, int32_t dp, const uint8_t* b,
                                                                        int32_t bp, const uint8_t* const* src,
                                                                        const int32_t* sp, uint32_t count)
@@ -506,7 +508,7 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
     const __m256i zero = _mm256_setzero_si256();
     for (uint32_t j = 0; j < count; ++j) {
         const uint8_t* s = src[j];
-        const int32_t p = sp[j];
+        const int32_t p = Packed ? 32 * kRegs : sp[j];
 #pragma GCC unroll 8
         for (int i = 0; i < Rows * kRegs; ++i) {
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (i / kRegs) * p + (i % kRegs) * 32));
@@ -520,6 +522,29 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
 #pragma GCC unroll 8
     for (int i = 0; i < Rows * kRegs; ++i)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + (i / kRegs) * dp + (i % kRegs) * 32), acc[i]);
+}
+
+template <bool Two, bool Packed>
+__attribute__((target("avx2"), always_inline)) inline void cellPassAvx2(uint8_t* d, int32_t dp, int32_t rows,
+                                                                       const uint8_t* b, int32_t bp,
+                                                                       const uint8_t** src, const int32_t* sp,
+                                                                       uint32_t keyed)
+{
+    constexpr int32_t kStep = Two ? 8 : 4;
+    for (; rows >= kStep; rows -= kStep) {
+        cellRowsAvx2<Two, kStep, Packed>(d, dp, b, bp, src, sp, keyed);
+        d += kStep * dp;
+        b += kStep * bp;
+        for (uint32_t j = 0; j < keyed; ++j)
+            src[j] += kStep * sp[j];
+    }
+    for (; rows > 0; --rows) {
+        cellRowsAvx2<Two, 1, Packed>(d, dp, b, bp, src, sp, keyed);
+        d += dp;
+        b += bp;
+        for (uint32_t j = 0; j < keyed; ++j)
+            src[j] += sp[j];
+    }
 }
 
 // A cell of 16-pixel tile rows in one pass over the destination: whatever
@@ -548,24 +573,13 @@ __attribute__((target("avx2"))) void cellAvx2(const CellJob& job)
         src[keyed] = job.src[j];
         sp[keyed++] = job.srcPitch[j];
     }
-    constexpr int32_t kStep = Two ? 8 : 4;
-    uint8_t* d = job.dst;
-    const int32_t dp = job.dstPitch;
-    int32_t rows = job.rows;
-    for (; rows >= kStep; rows -= kStep) {
-        cellRowsAvx2<Two, kStep>(d, dp, b, bp, src, sp, keyed);
-        d += kStep * dp;
-        b += kStep * bp;
-        for (uint32_t j = 0; j < keyed; ++j)
-            src[j] += kStep * sp[j];
-    }
-    for (; rows > 0; --rows) {
-        cellRowsAvx2<Two, 1>(d, dp, b, bp, src, sp, keyed);
-        d += dp;
-        b += bp;
-        for (uint32_t j = 0; j < keyed; ++j)
-            src[j] += sp[j];
-    }
+    bool packed = true;
+    for (uint32_t j = 0; j < keyed; ++j)
+        packed &= sp[j] == (Two ? 32 : 64);
+    if (packed)
+        cellPassAvx2<Two, true>(job.dst, job.dstPitch, job.rows, b, bp, src, sp, keyed);
+    else
+        cellPassAvx2<Two, false>(job.dst, job.dstPitch, job.rows, b, bp, src, sp, keyed);
 }
 
 __attribute__((target("avx2"))) void cell16Avx2(const CellJob& job)

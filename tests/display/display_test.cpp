@@ -363,20 +363,83 @@ protected:
         out.insert(out.end(), half.begin(), half.end());
         return out;
     }
+    std::vector<uint32_t> layeredScene(unsigned seed);
 };
+
+// Layers of tiles on a grid the way the editor draws a map: every cell of
+// a grid offset so the edges clip, some cells left out, keyed and opaque
+// mixed, more layers than a cell keeps, then a layer on another grid, one
+// of smaller tiles, a tile off the grid, a fill across cells, a read of
+// the destination half-way and a tile changed after use.
+std::vector<uint32_t> CompositionTest::layeredScene(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const uint32_t mask = bytes() == 2 ? 0xFFFF : 0xFFFFFFFF;
+    auto tile = [&](int side) {
+        Surface* t = make(side, side);
+        std::vector<uint32_t> v(size_t(side * side));
+        for (uint32_t& p : v)
+            p = rng() % 3 == 0 ? 0 : (rng() & mask);
+        write(t, v);
+        return t;
+    };
+    std::vector<Surface*> tiles, small;
+    for (int i = 0; i < 12; ++i)
+        tiles.push_back(tile(16));
+    for (int i = 0; i < 3; ++i)
+        small.push_back(tile(8));
+    const int W = 203, H = 1100;
+    Surface* dst = make(W, H);
+    Surface* copy = make(W, H);
+    fill(dst, nullptr, 0x1234);
+    // One layer of side-by-side tiles with their corners at (ox + 16 c, oy + 16 r), clipped as
+    // the driver clips them.
+    auto layer = [&](const std::vector<Surface*>& set, int side, int ox, int oy) {
+        for (int y = oy; y < H; y += side)
+            for (int x = ox; x < W; x += side) {
+                if (rng() % 8 == 0)
+                    continue;
+                const Rect d{std::max(x, 0), std::max(y, 0), std::min(x + side, W), std::min(y + side, H)};
+                EXPECT_EQ(bltTile(dst, d, set[rng() % set.size()], d.left - x, d.top - y, rng() % 4 != 0), DD_OK);
+            }
+    };
+    for (int i = 0; i < 10; ++i)
+        layer(tiles, 16, -5, -3);
+    layer(tiles, 16, -2, -7);
+    layer(small, 8, -5, -3);
+    layer(tiles, 16, -5, -3);
+    const Rect off{30, 41, 46, 57};
+    EXPECT_EQ(bltTile(dst, off, tiles[0], 0, 0, true), DD_OK);
+    layer(tiles, 16, -5, -3);
+    const Rect across{20, 500, 90, 530};
+    EXPECT_EQ(fill(dst, &across, rng()), DD_OK);
+    layer(tiles, 16, -5, -3);
+    EXPECT_EQ(copy->blt(nullptr, dst, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    layer(tiles, 16, -5, -3);
+    fill(tiles[1], nullptr, 0x77);
+    layer(tiles, 16, -5, -3);
+    std::vector<uint32_t> out = pixels(dst);
+    std::vector<uint32_t> half = pixels(copy);
+    out.insert(out.end(), half.begin(), half.end());
+    return out;
+}
 
 TEST_P(CompositionTest, FastPathsMatchTheStraightforwardOne)
 {
-    for (unsigned seed : {1u, 2u}) {
-        hooks::setKernels(hooks::Kernels::Scalar);
-        hooks::setDeferredComposition(false);
-        const std::vector<uint32_t> expected = scene(seed);
-        for (auto kernels : {hooks::Kernels::Sse2, hooks::Kernels::Best}) {
-            for (bool deferred : {false, true}) {
-                hooks::setKernels(kernels);
-                hooks::setDeferredComposition(deferred);
-                EXPECT_TRUE(scene(seed) == expected)
-                    << "seed " << seed << " kernels " << int(hooks::activeKernels()) << " deferred " << deferred;
+    for (bool layered : {false, true}) {
+        auto draw = [&](unsigned seed) { return layered ? layeredScene(seed) : scene(seed); };
+        for (unsigned seed : {1u, 2u}) {
+            hooks::setKernels(hooks::Kernels::Scalar);
+            hooks::setDeferredComposition(false);
+            const std::vector<uint32_t> expected = draw(seed);
+            for (auto kernels : {hooks::Kernels::Sse2, hooks::Kernels::Best}) {
+                for (bool deferred : {false, true}) {
+                    hooks::setKernels(kernels);
+                    hooks::setDeferredComposition(deferred);
+                    EXPECT_TRUE(draw(seed) == expected) << (layered ? "layered" : "scattered") << " seed " << seed
+                                                        << " kernels " << int(hooks::activeKernels())
+                                                        << " deferred " << deferred;
+                }
             }
         }
     }
