@@ -110,10 +110,10 @@ bool ComposeQueue::clippedIntoCell(uint32_t cell, uint32_t& depth, const Rect& d
 
 bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
-    if (cellOps_ > 0 || !gridSeen_) {
+    if (cellsUsed_ || !gridSeen_) {
         // Whatever the cells hold comes first; the grid is then taken anew
         // from this tile, so the layers of another grid get cells of their own.
-        if (cellOps_ > 0)
+        if (cellsUsed_)
             begin(*dest_);
         learnGrid(source, d, sx, sy);
         if (gridUsable_ && intoCell(source, d, sx, sy, keyed))
@@ -192,7 +192,7 @@ void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch
 
 void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request)
 {
-    if (dest_ != &dest || cellOps_ > 0)
+    if (dest_ != &dest || cellsUsed_)
         begin(dest);
     const Rect& v = request.visible;
     if (v.bottom <= v.top || v.right <= v.left)
@@ -247,7 +247,7 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
         record(*dest_, &source, rq);
         return;
     }
-    if (cellOps_ > 0)
+    if (cellsUsed_)
         begin(*dest_);
     const uint32_t slot = noteSource(source);
     const int32_t bytes = view_.format.bytes;
@@ -277,12 +277,12 @@ void ComposeQueue::flush()
         OpList& list = bands_[size_t(b)];
         band(job, list.ops.get(), list.size);
         list.size = 0;
-        if (cellOps_ > 0)
+        if (cellsUsed_)
             runCells(b, view_.format.bytes == 2 ? k.cell16 : k.cell32);
     }
-    if (cellOps_ > 0) {
+    if (cellsUsed_) {
         std::fill(cellDepth_.begin(), cellDepth_.begin() + cellCount_, uint8_t(0));
-        cellOps_ = 0;
+        cellsUsed_ = false;
     }
     for (SurfaceImpl* s : sourceSurfaces_)
         s->pendingReads = 0;

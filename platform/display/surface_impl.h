@@ -203,7 +203,7 @@ private:
         const uint32_t count = depth & kCellCountMask;
         cellEntries_[count * cellCount_ + cell] = noteSource(source) | (uint32_t(keyed) << 31);
         cellDepth_[cell] = uint8_t(depth + 1);
-        ++cellOps_;
+        cellsUsed_ = true;
         return true;
     }
     bool clippedIntoCell(uint32_t cell, uint32_t& depth, const Rect& d);
@@ -257,7 +257,7 @@ private:
     int32_t gridBiasY_ = 0;
     uint32_t cellsAcross_ = 0;
     uint32_t cellCount_ = 0;
-    uint32_t cellOps_ = 0;
+    bool cellsUsed_ = false;  // some cell holds a copy
     // Per cell: the number of copies, and kCellClipped when they cover the
     // rectangle in cellPlace_ (left, top, width, height) rather than the cell.
     static constexpr uint32_t kCellClipped = 0x80;
