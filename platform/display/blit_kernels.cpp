@@ -1,6 +1,7 @@
 #include "platform/display/blit_kernels.h"
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -299,11 +300,68 @@ __attribute__((target("avx2"))) void copy32Avx2(const RowBlock& b)
     copyBytesAvx2(b, b.width * 4);
 }
 
+// One keyed window of 32, 16 or 8 bytes at `at`.
+template <bool Two, int Bytes>
+__attribute__((target("avx2"), always_inline)) inline void keyWindowAvx2(uint8_t* d, const uint8_t* s, int32_t at,
+                                                                        uint32_t key)
+{
+    if constexpr (Bytes == 32) {
+        const __m256i k = Two ? _mm256_set1_epi16(short(key)) : _mm256_set1_epi32(int(key));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + at));
+        const __m256i same = Two ? _mm256_cmpeq_epi16(sv, k) : _mm256_cmpeq_epi32(sv, k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), _mm256_blendv_epi8(sv, dv, same));
+    } else {
+        const __m128i k = Two ? _mm_set1_epi16(short(key)) : _mm_set1_epi32(int(key));
+        const __m128i sv = Bytes == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at))
+                                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at));
+        const __m128i dv = Bytes == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at))
+                                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + at));
+        const __m128i out = _mm_blendv_epi8(sv, dv, Two ? _mm_cmpeq_epi16(sv, k) : _mm_cmpeq_epi32(sv, k));
+        if (Bytes == 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), out);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + at), out);
+    }
+}
+
+// A keyed row of `bytes` bytes (a multiple of the pixel size) through
+// windows. A row that is not a whole number of windows ends with a window
+// that overlaps the one before: a keyed copy run twice over the same pixels
+// gives the same pixels, and nothing outside the row is read or written.
+template <bool Two>
+__attribute__((target("avx2"), always_inline)) inline void keyRowAvx2(uint8_t* d, const uint8_t* s, int32_t bytes,
+                                                                     uint32_t key)
+{
+    if (bytes >= 32) {
+        int32_t at = 0;
+        for (; at + 32 <= bytes; at += 32)
+            keyWindowAvx2<Two, 32>(d, s, at, key);
+        if (at < bytes)
+            keyWindowAvx2<Two, 32>(d, s, bytes - 32, key);
+    } else if (bytes >= 16) {
+        keyWindowAvx2<Two, 16>(d, s, 0, key);
+        keyWindowAvx2<Two, 16>(d, s, bytes - 16, key);
+    } else if (bytes >= 8) {
+        keyWindowAvx2<Two, 8>(d, s, 0, key);
+        keyWindowAvx2<Two, 8>(d, s, bytes - 8, key);
+    } else {
+        using Pixel = std::conditional_t<Two, uint16_t, uint32_t>;
+        for (int32_t at = 0; at < bytes; at += int32_t(sizeof(Pixel))) {
+            Pixel v, under;
+            std::memcpy(&v, s + at, sizeof v);
+            std::memcpy(&under, d + at, sizeof under);
+            v = v == Pixel(key) ? under : v;
+            std::memcpy(d + at, &v, sizeof v);
+        }
+    }
+}
+
 __attribute__((target("avx2"))) void key16Avx2(const RowBlock& b, uint16_t key)
 {
-    const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
     if (b.width == 16) {
         // A whole tile row is one register.
+        const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
         uint8_t* d = b.dst;
         const uint8_t* s = b.src;
         for (int32_t r = 0; r < b.rows; ++r, d += b.dstPitch, s += b.srcPitch) {
@@ -313,67 +371,14 @@ __attribute__((target("avx2"))) void key16Avx2(const RowBlock& b, uint16_t key)
         }
         return;
     }
-    const __m128i k128 = _mm_set1_epi16(static_cast<short>(key));
-    for (int32_t r = 0; r < b.rows; ++r) {
-        uint16_t* d = reinterpret_cast<uint16_t*>(b.dst + r * b.dstPitch);
-        const uint16_t* s = reinterpret_cast<const uint16_t*>(b.src + r * b.srcPitch);
-        int32_t x = 0;
-        for (; x + 16 <= b.width; x += 16) {
-            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-            __m256i keep = _mm256_cmpeq_epi16(sv, k);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_blendv_epi8(sv, dv, keep));
-        }
-        if (x + 8 <= b.width) {
-            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-            __m128i keep = _mm_cmpeq_epi16(sv, k128);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_blendv_epi8(sv, dv, keep));
-            x += 8;
-        }
-        for (; x < b.width; ++x)
-            if (s[x] != key)
-                d[x] = s[x];
-    }
+    for (int32_t r = 0; r < b.rows; ++r)
+        keyRowAvx2<true>(b.dst + r * b.dstPitch, b.src + r * b.srcPitch, b.width * 2, key);
 }
 
 __attribute__((target("avx2"))) void key32Avx2(const RowBlock& b, uint32_t key)
 {
-    const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
-    if (b.width == 16) {
-        uint8_t* d = b.dst;
-        const uint8_t* s = b.src;
-        for (int32_t r = 0; r < b.rows; ++r, d += b.dstPitch, s += b.srcPitch) {
-            __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-            __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-            __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-            __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, k)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
-                                _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, k)));
-        }
-        return;
-    }
-    for (int32_t r = 0; r < b.rows; ++r) {
-        uint32_t* d = reinterpret_cast<uint32_t*>(b.dst + r * b.dstPitch);
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(b.src + r * b.srcPitch);
-        int32_t x = 0;
-        for (; x + 8 <= b.width; x += 8) {
-            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-            __m256i keep = _mm256_cmpeq_epi32(sv, k);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_blendv_epi8(sv, dv, keep));
-        }
-        if (x < b.width) {
-            // Tail of 1 to 7 pixels: masked load and store touch only the
-            // lanes inside the row.
-            const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-            __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(b.width - x), lane);
-            __m256i sv = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + x), inside);
-            __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(sv, k), inside);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(d + x), write, sv);
-        }
-    }
+    for (int32_t r = 0; r < b.rows; ++r)
+        keyRowAvx2<false>(b.dst + r * b.dstPitch, b.src + r * b.srcPitch, b.width * 4, key);
 }
 
 __attribute__((target("avx2"))) void fillBytesAvx2(const RowBlock& b, uint32_t pattern, int32_t bytes)

@@ -291,7 +291,8 @@ struct State {
 };
 
 // Built when the library is loaded; nothing in the layer runs earlier.
-extern State g_state;
+// Only the layer itself reaches it, so it is addressed directly.
+extern State g_state __attribute__((visibility("hidden")));
 inline State& state()
 {
     return g_state;
