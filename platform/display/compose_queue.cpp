@@ -3,7 +3,10 @@
 // horizontal band and run band after band, each band of the destination is
 // brought into cache once. Within a band the blits run in their call order
 // and no recorded blit reads the destination, so the pixels are those of
-// running every blit at once.
+// running every blit at once. The layers of a map put one tile on each place
+// of a grid, layer after layer: those tiles are kept per grid cell instead,
+// and each cell's copies are laid over each other in registers and written
+// once, after what the band holds from before them.
 #include <algorithm>
 
 #include "platform/display/surface_impl.h"

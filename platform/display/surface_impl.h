@@ -134,7 +134,8 @@ private:
     Hwnd window_ = nullptr;
 };
 
-// Recorded blits onto one off-screen destination, kept per band of rows.
+// Recorded blits onto one off-screen destination, kept per band of rows and,
+// for tiles on a grid, per grid cell.
 class ComposeQueue {
 public:
     // Whether blits onto `dest` are worth recording.
