@@ -97,20 +97,6 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     gridUsable_ = true;
 }
 
-// A clipped tile goes to its cell if the cell is empty or holds copies onto
-// the same rectangle.
-bool ComposeQueue::clippedIntoCell(uint32_t cell, uint32_t& depth, const Rect& d)
-{
-    const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |
-                           uint64_t(uint16_t(d.right - d.left)) << 32 | uint64_t(uint16_t(d.bottom - d.top)) << 48;
-    if (depth == 0) {
-        cellPlace_[cell] = place;
-        depth = kCellClipped;
-        return true;
-    }
-    return (depth & kCellClipped) && (depth & kCellCountMask) < kCellDepth && cellPlace_[cell] == place;
-}
-
 bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
     if (cellsUsed_ || !gridSeen_) {
@@ -119,7 +105,7 @@ bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx,
         if (cellsUsed_)
             begin(*dest_);
         learnGrid(source, d, sx, sy);
-        if (gridUsable_ && intoCell(source, d, sx, sy, keyed))
+        if (gridUsable_ && intoCell(source, d, sx, sy, noteSource(source) | (uint32_t(keyed) << 31)))
             return true;
     }
     const uint32_t slot = noteSource(source);

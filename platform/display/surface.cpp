@@ -478,27 +478,49 @@ __attribute__((noinline, cold)) Result bltTileGeneral(detail::SurfaceImpl* dst, 
     return dst->blt(&d, src, &s, DDBLT_WAIT | (keyed ? DDBLT_KEYSRCOVERRIDE : 0), &fx);
 }
 
+// A checked one-to-one copy from a usable source of the destination's format,
+// inside both surfaces.
+__attribute__((always_inline)) inline bool tileFits(const detail::SurfaceImpl* dst, const Rect& d,
+                                                    const detail::SurfaceImpl* src, int32_t sx, int32_t sy)
+{
+    const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
+    return src->usable() && src->format() == dst->format() && w > 0 && h > 0 && (d.left | d.top | sx | sy) >= 0 &&
+           d.right <= dst->width() && d.bottom <= dst->height() && sx + w <= src->width() &&
+           sy + h <= src->height();
+}
+
+// What the quick path leaves: new sources of the frame, tiles off the grid,
+// the general blit.
+__attribute__((noinline)) Result bltTileSlowly(detail::SurfaceImpl* dst, const Rect& d, detail::SurfaceImpl* src,
+                                               int32_t sx, int32_t sy, bool keyed)
+{
+    detail::State& st = detail::state();
+    detail::ComposeQueue& q = st.queue;
+    if (dst && q.dest() == dst && src && src != dst && st.armedFailures == 0 && tileFits(dst, d, src, sx, sy) &&
+        q.recordTile(*src, d, sx, sy, keyed))
+        return DD_OK;
+    return bltTileGeneral(dst, d, src, sx, sy, keyed);
+}
+
 }  // namespace
 
 Result bltTile(Surface* destination, const Rect& d, Surface* source, int32_t sx, int32_t sy, bool keyed)
 {
-    using detail::SurfaceImpl;
-    auto* dst = static_cast<SurfaceImpl*>(destination);
-    auto* src = static_cast<SurfaceImpl*>(source);
+    auto* dst = static_cast<detail::SurfaceImpl*>(destination);
+    auto* src = static_cast<detail::SurfaceImpl*>(source);
     detail::State& st = detail::state();
     detail::ComposeQueue& q = st.queue;
     // While the destination is being recorded the queue already stands for
-    // everything the general path checks about it: a plain surface, the row
+    // everything the general path checks about it: a plain surface, neither
+    // lost nor locked (losing or locking it runs the queue first), the row
     // kernels, deferred composition. What is left is the source, the
-    // rectangles and the failure hooks.
-    if (__builtin_expect(dst && q.dest() == dst && src && src != dst && st.armedFailures == 0, 1)) {
-        const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
-        if (dst->usable() && src->usable() && src->format() == dst->format() && w > 0 && h > 0 &&
-            (d.left | d.top | sx | sy) >= 0 && d.right <= dst->width() && d.bottom <= dst->height() &&
-            sx + w <= src->width() && sy + h <= src->height() && q.recordTile(*src, d, sx, sy, keyed))
-            return DD_OK;
-    }
-    return bltTileGeneral(dst, d, src, sx, sy, keyed);
+    // rectangles and the failure hooks. The usual tile makes no call, so
+    // nothing has to be kept across one.
+    if (__builtin_expect(dst && q.dest() == dst && src && src != dst && st.armedFailures == 0 &&
+                             tileFits(dst, d, src, sx, sy) && q.recordTileQuickly(*src, d, sx, sy, keyed),
+                         1))
+        return DD_OK;
+    return bltTileSlowly(dst, d, src, sx, sy, keyed);
 }
 
 }  // namespace display

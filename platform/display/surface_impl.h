@@ -151,9 +151,19 @@ public:
     {
         if (reference_)
             return false;
-        if (__builtin_expect(gridUsable_, 1) && intoCell(source, d, sx, sy, keyed))
+        if (__builtin_expect(gridUsable_, 1) &&
+            intoCell(source, d, sx, sy, noteSource(source) | (uint32_t(keyed) << 31)))
             return true;
         return recordOffGrid(source, d, sx, sy, keyed);
+    }
+    // The usual tile, with no call made: a source already read this frame,
+    // a whole tile on the grid, a cell with room. False for everything else,
+    // which recordTile takes.
+    __attribute__((always_inline)) bool recordTileQuickly(const SurfaceImpl& source, const Rect& d, int32_t sx,
+                                                          int32_t sy, bool keyed)
+    {
+        return gridUsable_ && source.pendingReads > 0 &&
+               intoCell(source, d, sx, sy, uint32_t(source.pendingReads - 1) | (uint32_t(keyed) << 31));
     }
     // Runs everything recorded, band by band, then forgets it.
     void flush();
@@ -181,12 +191,13 @@ private:
     };
     using Source = BandSource;
 
-    // A tile placed on the grid goes to its cell. A whole tile covers the
-    // cell; the first clipped one there (at an edge of the destination)
-    // fixes the rectangle every later one must cover exactly. False when it
-    // does not fit, or the cell is full.
-    __attribute__((always_inline)) bool intoCell(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
-                                                 bool keyed)
+    // A tile placed on the grid goes to its cell as `entry` (its source's
+    // slot, keyed in the top bit). A whole tile covers the cell; the first
+    // clipped one there (at an edge of the destination) fixes the rectangle
+    // every later one must cover exactly. False when it does not fit, or the
+    // cell is full.
+    __attribute__((always_inline)) bool intoCell(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
+                                                 uint32_t entry)
     {
         const int32_t left = d.left - sx + gridBiasX_, top = d.top - sy + gridBiasY_;
         const int32_t w = d.right - d.left, h = d.bottom - d.top;
@@ -198,16 +209,22 @@ private:
         if ((sx | sy | (w ^ (gridMaskX_ + 1)) | (h ^ (gridMaskY_ + 1))) == 0) {
             if (depth >= kCellDepth)  // full, or holding clipped copies
                 return false;
-        } else if (!clippedIntoCell(cell, depth, d)) {
-            return false;
+        } else {
+            const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |
+                                   uint64_t(uint16_t(w)) << 32 | uint64_t(uint16_t(h)) << 48;
+            if (depth == 0) {
+                cellPlace_[cell] = place;
+                depth = kCellClipped;
+            } else if (!(depth & kCellClipped) || (depth & kCellCountMask) >= kCellDepth ||
+                       cellPlace_[cell] != place) {
+                return false;
+            }
         }
-        const uint32_t count = depth & kCellCountMask;
-        cellEntries_[count * cellCount_ + cell] = noteSource(source) | (uint32_t(keyed) << 31);
+        cellEntries_[(depth & kCellCountMask) * cellCount_ + cell] = entry;
         cellDepth_[cell] = uint8_t(depth + 1);
         cellsUsed_ = true;
         return true;
     }
-    bool clippedIntoCell(uint32_t cell, uint32_t& depth, const Rect& d);
     // The band path of tiles that do not go to a cell.
     bool recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // Takes the cells of the frame's grid from a tile.
