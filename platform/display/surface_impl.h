@@ -156,9 +156,9 @@ public:
             return true;
         return recordOffGrid(source, d, sx, sy, keyed);
     }
-    // The usual tile, with no call made: a source already read this frame,
-    // a whole tile on the grid, a cell with room. False for everything else,
-    // which recordTile takes.
+    // The usual tile, with no call made: a source already read this frame, a
+    // tile on the grid, a cell with room. False for everything else, which
+    // recordTile takes.
     __attribute__((always_inline)) bool recordTileQuickly(const SurfaceImpl& source, const Rect& d, int32_t sx,
                                                           int32_t sy, bool keyed)
     {
