@@ -82,12 +82,13 @@ void bandThrough(const BandJob& job, const BandOp* ops, uint32_t count)
 template <const KernelTable& K, bool Two>
 void cellThrough(const CellJob& job)
 {
+    if (job.base != job.dst) {
+        const RowBlock block{job.dst, job.dstPitch, job.base, job.basePitch, job.width, job.rows};
+        Two ? K.copy16(block) : K.copy32(block);
+    }
     for (uint32_t j = 0; j < job.count; ++j) {
-        const RowBlock block{job.dst, job.dstPitch, job.src[j], job.srcPitch[j], job.width, job.rows};
-        if (job.keyed[j])
-            Two ? K.key16(block, 0) : K.key32(block, 0);
-        else
-            Two ? K.copy16(block) : K.copy32(block);
+        const RowBlock block{job.dst, job.dstPitch, job.src[j], job.srcPitch, job.width, job.rows};
+        Two ? K.key16(block, 0) : K.key32(block, 0);
     }
 }
 
@@ -503,7 +504,7 @@ __attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp
 template <bool Two, int Rows, bool Packed>
 __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t* d, int32_t dp, const uint8_t* b,
                                                                        int32_t bp, const uint8_t* const* src,
-                                                                       const int32_t* sp, uint32_t count)
+                                                                       int32_t sp, uint32_t count)
 {
     constexpr int kRegs = Two ? 1 : 2;
     __m256i acc[Rows * kRegs];
@@ -513,7 +514,7 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
     const __m256i zero = _mm256_setzero_si256();
     for (uint32_t j = 0; j < count; ++j) {
         const uint8_t* s = src[j];
-        const int32_t p = Packed ? 32 * kRegs : sp[j];
+        const int32_t p = Packed ? 32 * kRegs : sp;
 #pragma GCC unroll 8
         for (int i = 0; i < Rows * kRegs; ++i) {
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (i / kRegs) * p + (i % kRegs) * 32));
@@ -530,61 +531,45 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
 }
 
 template <bool Two, bool Packed>
-__attribute__((target("avx2"), always_inline)) inline void cellPassAvx2(uint8_t* d, int32_t dp, int32_t rows,
-                                                                       const uint8_t* b, int32_t bp,
-                                                                       const uint8_t** src, const int32_t* sp,
-                                                                       uint32_t keyed)
+__attribute__((target("avx2"), always_inline)) inline void cellPassAvx2(const CellJob& job)
 {
     constexpr int32_t kStep = Two ? 8 : 4;
+    const uint8_t* src[kCellDepth];
+    for (uint32_t j = 0; j < job.count; ++j)
+        src[j] = job.src[j];
+    uint8_t* d = job.dst;
+    const uint8_t* b = job.base;
+    const int32_t dp = job.dstPitch, bp = job.basePitch, sp = job.srcPitch;
+    int32_t rows = job.rows;
     for (; rows >= kStep; rows -= kStep) {
-        cellRowsAvx2<Two, kStep, Packed>(d, dp, b, bp, src, sp, keyed);
+        cellRowsAvx2<Two, kStep, Packed>(d, dp, b, bp, src, sp, job.count);
         d += kStep * dp;
         b += kStep * bp;
-        for (uint32_t j = 0; j < keyed; ++j)
-            src[j] += kStep * sp[j];
+        for (uint32_t j = 0; j < job.count; ++j)
+            src[j] += kStep * sp;
     }
     for (; rows > 0; --rows) {
-        cellRowsAvx2<Two, 1, Packed>(d, dp, b, bp, src, sp, keyed);
+        cellRowsAvx2<Two, 1, Packed>(d, dp, b, bp, src, sp, job.count);
         d += dp;
         b += bp;
-        for (uint32_t j = 0; j < keyed; ++j)
-            src[j] += sp[j];
+        for (uint32_t j = 0; j < job.count; ++j)
+            src[j] += sp;
     }
 }
 
-// A cell of 16-pixel tile rows in one pass over the destination: whatever
-// came before the last opaque copy is covered by it, so the rows start from
-// that copy (or from the destination) and only the keyed copies after it
-// are laid over them, a few rows at a time.
+// A cell of 16-pixel tile rows in one pass over the destination, a few rows
+// at a time in registers.
 template <bool Two>
 __attribute__((target("avx2"))) void cellAvx2(const CellJob& job)
 {
-    if (job.width != 16 || job.count < 2) {
+    if (job.width != 16 || (job.count == 0 && job.base == job.dst)) {
         cellThrough<kAvx2, Two>(job);
         return;
     }
-    const uint8_t* src[kCellDepth];
-    int32_t sp[kCellDepth];
-    const uint8_t* b = job.dst;
-    int32_t bp = job.dstPitch;
-    uint32_t keyed = 0;
-    for (uint32_t j = 0; j < job.count; ++j) {
-        if (!job.keyed[j]) {
-            b = job.src[j];
-            bp = job.srcPitch[j];
-            keyed = 0;
-            continue;
-        }
-        src[keyed] = job.src[j];
-        sp[keyed++] = job.srcPitch[j];
-    }
-    bool packed = true;
-    for (uint32_t j = 0; j < keyed; ++j)
-        packed &= sp[j] == (Two ? 32 : 64);
-    if (packed)
-        cellPassAvx2<Two, true>(job.dst, job.dstPitch, job.rows, b, bp, src, sp, keyed);
+    if (job.srcPitch == (Two ? 32 : 64))
+        cellPassAvx2<Two, true>(job);
     else
-        cellPassAvx2<Two, false>(job.dst, job.dstPitch, job.rows, b, bp, src, sp, keyed);
+        cellPassAvx2<Two, false>(job);
 }
 
 __attribute__((target("avx2"))) void cell16Avx2(const CellJob& job)

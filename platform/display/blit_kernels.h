@@ -43,18 +43,21 @@ struct BandJob {
     void* context;
 };
 
-// The copies recorded onto one grid cell: `count` copies onto the same
-// rectangle of `width` by `rows`, run in order; a keyed copy skips the value 0.
+// The copies recorded onto one grid cell, onto one rectangle of `width` by
+// `rows`: the rows start from `base` (the last opaque copy's source, or the
+// destination itself), then `count` keyed copies, which skip the value 0,
+// are laid over them in order. Every source of a cell has the same pitch.
 constexpr uint32_t kCellDepth = 8;
 struct CellJob {
     uint8_t* dst;
     int32_t dstPitch;
     int32_t width;  // pixels
     int32_t rows;
+    const uint8_t* base;
+    int32_t basePitch;
+    int32_t srcPitch;
     uint32_t count;
-    const uint8_t* src[kCellDepth];
-    int32_t srcPitch[kCellDepth];
-    bool keyed[kCellDepth];
+    const uint8_t* const* src;
 };
 
 struct KernelTable {

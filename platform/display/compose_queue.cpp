@@ -87,6 +87,9 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     // cell number positive.
     gridBiasX_ = 2 * w - ((d.left - sx) & gridMaskX_);
     gridBiasY_ = 2 * h - ((d.top - sy) & gridMaskY_);
+    // Every tile of the grid has its size and the destination's format, so
+    // they all have this pitch.
+    gridPitch_ = source.pitch();
     cellsAcross_ = uint32_t(across);
     cellCount_ = uint32_t(across * down);
     // Depths are all 0 while no cell holds a copy.
@@ -126,6 +129,7 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
     const uint32_t* const planes = cellEntries_.data();
     CellJob job;
     job.dstPitch = view_.pitch;
+    job.srcPitch = gridPitch_;
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         const uint32_t rowStart = uint32_t(row) * cellsAcross_;
         for (uint32_t cell = rowStart; cell != rowStart + cellsAcross_; ++cell) {
@@ -150,14 +154,23 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
             job.dst = view_.pixels + int64_t(from) * view_.pitch + (int64_t(left) << pixelShift_);
             job.width = width;
             job.rows = to - from;
-            job.count = depth & kCellCountMask;
-            for (uint32_t k = 0; k < job.count; ++k) {
+            // Whatever lies below the last opaque copy is covered by it.
+            const uint8_t* keyedSources[kCellDepth];
+            uint32_t at = kCellDepth;
+            job.base = job.dst;
+            job.basePitch = view_.pitch;
+            for (uint32_t k = depth & kCellCountMask; k-- > 0;) {
                 const uint32_t entry = planes[k * cellCount_ + cell];
-                const Source& s = sources_[entry & 0x7FFFFFFF];
-                job.src[k] = s.pixels + int64_t(sy) * s.pitch + (int64_t(sx) << pixelShift_);
-                job.srcPitch[k] = s.pitch;
-                job.keyed[k] = entry >> 31;
+                const uint8_t* s = sources_[entry & 0x7FFFFFFF].pixels + sy * gridPitch_ + (sx << pixelShift_);
+                if (!(entry >> 31)) {
+                    job.base = s;
+                    job.basePitch = gridPitch_;
+                    break;
+                }
+                keyedSources[--at] = s;
             }
+            job.src = keyedSources + at;
+            job.count = kCellDepth - at;
             run(job);
         }
     }

@@ -273,6 +273,7 @@ private:
     int32_t gridMaskY_ = 0;
     int32_t gridBiasX_ = 0;
     int32_t gridBiasY_ = 0;
+    int32_t gridPitch_ = 0;  // of every tile on the grid
     uint32_t cellsAcross_ = 0;
     uint32_t cellCount_ = 0;
     bool cellsUsed_ = false;  // some cell holds a copy
