@@ -75,12 +75,13 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     const int32_t w = source.width(), h = source.height();
     if ((w & (w - 1)) || (h & (h - 1)) || w > 256 || h > 256 || w * h < 16)
         return;
-    const int64_t across = ((int64_t(view_.width) + 2 * w) >> __builtin_ctz(uint32_t(w))) + 1;
-    const int64_t down = ((int64_t(view_.height) + 2 * h) >> __builtin_ctz(uint32_t(h))) + 1;
+    const int32_t shiftX = __builtin_ctz(uint32_t(w)), shiftY = __builtin_ctz(uint32_t(h));
+    const int64_t across = ((int64_t(view_.width) + 2 * w) >> shiftX) + 1;
+    const int64_t down = ((int64_t(view_.height) + 2 * h) >> shiftY) + 1;
     if (across * down > kMostCells)
         return;
-    gridShiftX_ = __builtin_ctz(uint32_t(w));
-    gridShiftY_ = __builtin_ctz(uint32_t(h));
+    gridShiftX_ = shiftX;
+    gridShiftY_ = shiftY;
     gridMaskX_ = w - 1;
     gridMaskY_ = h - 1;
     // Corners reach up to a cell beyond the top left; the bias keeps every
@@ -108,16 +109,10 @@ bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx,
         if (cellsUsed_)
             begin(*dest_);
         learnGrid(source, d, sx, sy);
-        if (gridUsable_ && intoCell(source, d, sx, sy, noteSource(source) | (uint32_t(keyed) << 31)))
+        if (gridUsable_ && intoCell(source, d, sx, sy, cellEntry(noteSource(source), keyed)))
             return true;
     }
-    const uint32_t slot = noteSource(source);
-    Op op;
-    op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + (uint32_t(d.left) << pixelShift_);
-    op.src = uint32_t(sy) * uint32_t(source.pitch()) + (uint32_t(sx) << pixelShift_);
-    op.slot = slot | (uint32_t(keyed) << 24);
-    op.width = uint16_t(d.right - d.left);
-    pushRows(op, d.top, d.bottom, source.pitch());
+    pushCopy(source, d, sx, sy, keyed);
     return true;
 }
 
@@ -251,15 +246,17 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
     }
     if (cellsUsed_)
         begin(*dest_);
-    const uint32_t slot = noteSource(source);
-    const int32_t bytes = view_.format.bytes;
-    const int32_t srcPitch = sources_[slot].pitch;
+    pushCopy(source, d, s.left, s.top, keyed);
+}
+
+void ComposeQueue::pushCopy(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+{
     Op op;
-    op.slot = packSlot(slot, keyed ? OpKind::Key : OpKind::Copy);
+    op.slot = packSlot(noteSource(source), keyed ? OpKind::Key : OpKind::Copy);
     op.width = uint16_t(d.width());
-    op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + uint32_t(d.left * bytes);
-    op.src = uint32_t(s.top) * uint32_t(srcPitch) + uint32_t(s.left * bytes);
-    pushRows(op, d.top, d.bottom, srcPitch);
+    op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + (uint32_t(d.left) << pixelShift_);
+    op.src = uint32_t(sy) * uint32_t(source.pitch()) + (uint32_t(sx) << pixelShift_);
+    pushRows(op, d.top, d.bottom, source.pitch());
 }
 
 void ComposeQueue::runGeneral(void* queue, const BandOp& op)

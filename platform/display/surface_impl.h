@@ -151,8 +151,7 @@ public:
     {
         if (reference_)
             return false;
-        if (__builtin_expect(gridUsable_, 1) &&
-            intoCell(source, d, sx, sy, noteSource(source) | (uint32_t(keyed) << 31)))
+        if (__builtin_expect(gridUsable_, 1) && intoCell(source, d, sx, sy, cellEntry(noteSource(source), keyed)))
             return true;
         return recordOffGrid(source, d, sx, sy, keyed);
     }
@@ -163,7 +162,7 @@ public:
                                                           int32_t sy, bool keyed)
     {
         return gridUsable_ && source.pendingReads > 0 &&
-               intoCell(source, d, sx, sy, uint32_t(source.pendingReads - 1) | (uint32_t(keyed) << 31));
+               intoCell(source, d, sx, sy, cellEntry(uint32_t(source.pendingReads - 1), keyed));
     }
     // Runs everything recorded, band by band, then forgets it.
     void flush();
@@ -191,8 +190,7 @@ private:
     };
     using Source = BandSource;
 
-    // A tile placed on the grid goes to its cell as `entry` (its source's
-    // slot, keyed in the top bit). A whole tile covers the cell; the first
+    // A tile placed on the grid goes to its cell as `entry`. A whole tile covers the cell; the first
     // clipped one there (at an edge of the destination) fixes the rectangle
     // every later one must cover exactly. False when it does not fit, or the
     // cell is full.
@@ -225,6 +223,10 @@ private:
         cellsUsed_ = true;
         return true;
     }
+    // What a cell keeps of a copy: its source's slot, keyed in the top bit.
+    static uint32_t cellEntry(uint32_t slot, bool keyed) { return slot | (uint32_t(keyed) << 31); }
+    // A one-to-one copy from (sx, sy) of `source` into the bands.
+    void pushCopy(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // The band path of tiles that do not go to a cell.
     bool recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // Takes the cells of the frame's grid from a tile.
