@@ -182,13 +182,20 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
     // Called for every tile of every frame: the usual case is clipped and
     // handed on without keeping anything for after the call.
+    DriverState& s = driver();
     TileBlit t;
-    if (!clipTile(driver(), image, x, y, t))
+    if (!clipTile(s, image, x, y, t))
         return false;
+    display::TileGrid& g = *s.tileGrid;
+    if (__builtin_expect(g.dest && g.dest == t.target->surface && (t.sx | t.sy) == 0 &&
+                             display::placeTile(g, t.source->tileToken, t.d, transparent),
+                         1))
+        return true;
     if (!t.source->surface || !t.target->surface)
         return true;
     if (__builtin_expect(t.sx == int32_t(t.sx) && t.sy == int32_t(t.sy), 1)) {
-        const Result r = bltTile(t.target->surface, t.d, t.source->surface, int32_t(t.sx), int32_t(t.sy), transparent);
+        const Result r = bltTile(t.target->surface, t.d, t.source->surface, int32_t(t.sx), int32_t(t.sy), transparent,
+                                 &t.source->tileToken);
         if (__builtin_expect(r != DDERR_SURFACELOST, 1))
             return true;
         blitTileSlowly(t, transparent, true);

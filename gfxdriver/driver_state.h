@@ -78,6 +78,9 @@ struct DriverState {
     int32_t greenBits = 0;
     int32_t blueBits = 0;
     display::BltFx blitFx;
+    // The grid of the frame being recorded, where gfxBlitImage places whole
+    // tiles itself; the display layer is loaded before the driver.
+    display::TileGrid* tileGrid = &display::tileGrid();
 
     ImageTable images;
 };

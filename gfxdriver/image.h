@@ -42,6 +42,8 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     ClipRect clip;
+    // Lets gfxBlitImage place this image as a whole tile of a frame's grid.
+    display::TileToken tileToken;
     std::vector<uint32_t> keptPixels;
     display::SurfaceDesc lockDesc;
 };

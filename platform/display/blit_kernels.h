@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/display/display.h"
+
 namespace display::detail {
 
 struct RowBlock {
@@ -47,7 +49,6 @@ struct BandJob {
 // `rows`: the rows start from `base` (the last opaque copy's source, or the
 // destination itself), then `count` keyed copies, which skip the value 0,
 // are laid over them in order. Every source of a cell has the same pitch.
-constexpr uint32_t kCellDepth = 8;
 struct CellJob {
     uint8_t* dst;
     int32_t dstPitch;

@@ -67,6 +67,7 @@ void ComposeQueue::begin(SurfaceImpl& dest)
     if (bands_.size() < size_t(bandCount_))
         bands_.resize(size_t(bandCount_));
     gridSeen_ = gridUsable_ = false;
+    unpublish();
 }
 
 void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy)
@@ -80,33 +81,63 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     const int64_t down = ((int64_t(view_.height) + 2 * h) >> shiftY) + 1;
     if (across * down > kMostCells)
         return;
-    gridShiftX_ = shiftX;
-    gridShiftY_ = shiftY;
-    gridMaskX_ = w - 1;
-    gridMaskY_ = h - 1;
+    grid_.shiftX = shiftX;
+    grid_.shiftY = shiftY;
+    grid_.maskX = w - 1;
+    grid_.maskY = h - 1;
     // Corners reach up to a cell beyond the top left; the bias keeps every
     // cell number positive.
-    gridBiasX_ = 2 * w - ((d.left - sx) & gridMaskX_);
-    gridBiasY_ = 2 * h - ((d.top - sy) & gridMaskY_);
+    grid_.biasX = 2 * w - ((d.left - sx) & grid_.maskX);
+    grid_.biasY = 2 * h - ((d.top - sy) & grid_.maskY);
     // Every tile of the grid has its size and the destination's format, so
     // they all have this pitch.
     gridPitch_ = source.pitch();
-    cellsAcross_ = uint32_t(across);
-    cellCount_ = uint32_t(across * down);
+    grid_.across = uint32_t(across);
+    grid_.cellCount = uint32_t(across * down);
     // Depths are all 0 while no cell holds a copy.
-    if (cellDepth_.size() < cellCount_)
-        cellDepth_.resize(cellCount_, 0);
-    cellPlace_.resize(std::max<size_t>(cellPlace_.size(), cellCount_));
-    cellEntries_.resize(std::max<size_t>(cellEntries_.size(), size_t(kCellDepth) * cellCount_));
+    if (cellDepth_.size() < grid_.cellCount)
+        cellDepth_.resize(grid_.cellCount, 0);
+    cellPlace_.resize(std::max<size_t>(cellPlace_.size(), grid_.cellCount));
+    cellEntries_.resize(std::max<size_t>(cellEntries_.size(), size_t(kCellDepth) * grid_.cellCount));
+    grid_.depth = cellDepth_.data();
+    grid_.entries = cellEntries_.data();
+    grid_.destWidth = view_.width;
+    grid_.destHeight = view_.height;
     gridUsable_ = true;
+    ++grid_.epoch;
+    grid_.dest = reference_ || state().armedFailures != 0 ? nullptr : dest_;
+}
+
+bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32_t entry)
+{
+    const int32_t left = d.left - sx + grid_.biasX, top = d.top - sy + grid_.biasY;
+    const int32_t w = d.right - d.left, h = d.bottom - d.top;
+    if (((left & grid_.maskX) | (top & grid_.maskY)) != 0)
+        return false;
+    if ((sx | sy | (w ^ (grid_.maskX + 1)) | (h ^ (grid_.maskY + 1))) == 0)
+        return false;  // a whole tile, refused by a full or clipped cell
+    const uint32_t cell = uint32_t(top >> grid_.shiftY) * grid_.across + uint32_t(left >> grid_.shiftX);
+    uint32_t depth = cellDepth_[cell];
+    const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |
+                           uint64_t(uint16_t(w)) << 32 | uint64_t(uint16_t(h)) << 48;
+    if (depth == 0) {
+        cellPlace_[cell] = place;
+        depth = kCellClipped;
+    } else if (!(depth & kCellClipped) || (depth & kCellCountMask) >= kCellDepth || cellPlace_[cell] != place) {
+        return false;
+    }
+    cellEntries_[(depth & kCellCountMask) * grid_.cellCount + cell] = entry;
+    cellDepth_[cell] = uint8_t(depth + 1);
+    grid_.used = true;
+    return true;
 }
 
 bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
-    if (cellsUsed_ || !gridSeen_) {
+    if (grid_.used || !gridSeen_) {
         // Whatever the cells hold comes first; the grid is then taken anew
         // from this tile, so the layers of another grid get cells of their own.
-        if (cellsUsed_)
+        if (grid_.used)
             begin(*dest_);
         learnGrid(source, d, sx, sy);
         if (gridUsable_ && intoCell(source, d, sx, sy, cellEntry(noteSource(source), keyed)))
@@ -119,22 +150,22 @@ bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx,
 void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
 {
     const int32_t bandTop = band << bandShift_, bandBottom = std::min(view_.height, (band + 1) << bandShift_);
-    const int32_t firstRow = (bandTop + gridBiasY_) >> gridShiftY_;
-    const int32_t lastRow = (bandBottom - 1 + gridBiasY_) >> gridShiftY_;
+    const int32_t firstRow = (bandTop + grid_.biasY) >> grid_.shiftY;
+    const int32_t lastRow = (bandBottom - 1 + grid_.biasY) >> grid_.shiftY;
     const uint32_t* const planes = cellEntries_.data();
     CellJob job;
     job.dstPitch = view_.pitch;
     job.srcPitch = gridPitch_;
     for (int32_t row = firstRow; row <= lastRow; ++row) {
-        const uint32_t rowStart = uint32_t(row) * cellsAcross_;
-        for (uint32_t cell = rowStart; cell != rowStart + cellsAcross_; ++cell) {
+        const uint32_t rowStart = uint32_t(row) * grid_.across;
+        for (uint32_t cell = rowStart; cell != rowStart + grid_.across; ++cell) {
             const uint32_t depth = cellDepth_[cell];
             if (depth == 0)
                 continue;
             // The cell's tiles have their corner on the cell's corner.
-            const int32_t cellLeft = (int32_t(cell - rowStart) << gridShiftX_) - gridBiasX_;
-            const int32_t cellTop = (row << gridShiftY_) - gridBiasY_;
-            int32_t left = cellLeft, top = cellTop, width = gridMaskX_ + 1, height = gridMaskY_ + 1;
+            const int32_t cellLeft = (int32_t(cell - rowStart) << grid_.shiftX) - grid_.biasX;
+            const int32_t cellTop = (row << grid_.shiftY) - grid_.biasY;
+            int32_t left = cellLeft, top = cellTop, width = grid_.maskX + 1, height = grid_.maskY + 1;
             if (depth & kCellClipped) {
                 const uint64_t place = cellPlace_[cell];
                 left = int32_t(place & 0xFFFF);
@@ -155,7 +186,7 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
             job.base = job.dst;
             job.basePitch = view_.pitch;
             for (uint32_t k = depth & kCellCountMask; k-- > 0;) {
-                const uint32_t entry = planes[k * cellCount_ + cell];
+                const uint32_t entry = planes[k * grid_.cellCount + cell];
                 const uint8_t* s = sources_[entry & 0x7FFFFFFF].pixels + sy * gridPitch_ + (sx << pixelShift_);
                 if (!(entry >> 31)) {
                     job.base = s;
@@ -189,7 +220,7 @@ void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch
 
 void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request)
 {
-    if (dest_ != &dest || cellsUsed_)
+    if (dest_ != &dest || grid_.used)
         begin(dest);
     const Rect& v = request.visible;
     if (v.bottom <= v.top || v.right <= v.left)
@@ -244,7 +275,7 @@ void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s,
         record(*dest_, &source, rq);
         return;
     }
-    if (cellsUsed_)
+    if (grid_.used)
         begin(*dest_);
     pushCopy(source, d, s.left, s.top, keyed);
 }
@@ -269,6 +300,7 @@ void ComposeQueue::flush()
 {
     if (!dest_)
         return;
+    unpublish();
     const KernelTable& k = *state().table;
     const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
     const BandJob job{view_.pixels, view_.pitch, sources_.data(), fills_.data(), runGeneral, this};
@@ -276,12 +308,12 @@ void ComposeQueue::flush()
         OpList& list = bands_[size_t(b)];
         band(job, list.ops.get(), list.size);
         list.size = 0;
-        if (cellsUsed_)
+        if (grid_.used)
             runCells(b, view_.format.bytes == 2 ? k.cell16 : k.cell32);
     }
-    if (cellsUsed_) {
-        std::fill(cellDepth_.begin(), cellDepth_.begin() + cellCount_, uint8_t(0));
-        cellsUsed_ = false;
+    if (grid_.used) {
+        std::fill(cellDepth_.begin(), cellDepth_.begin() + grid_.cellCount, uint8_t(0));
+        grid_.used = false;
     }
     for (SurfaceImpl* s : sourceSurfaces_)
         s->pendingReads = 0;

@@ -267,4 +267,9 @@ void flush()
     detail::state().queue.flush();
 }
 
+TileGrid& tileGrid()
+{
+    return detail::state().queue.grid();
+}
+
 }  // namespace display

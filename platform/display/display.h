@@ -186,6 +186,74 @@ void flush();
 // dest->blt(&d, source, &s, DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE when keyed, fx)
 // with fx's source key 0..0. A frame draws thousands of tiles this way, so
 // the usual case is checked and recorded without the general blit's work.
-Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sourceX, int32_t sourceY, bool keyed);
+//
+// When `token` is given and the source can be placed on the grid of the
+// frame being recorded (see TileGrid), the token is made current for it.
+struct TileToken;
+Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sourceX, int32_t sourceY, bool keyed,
+               TileToken* token = nullptr);
+
+// The layers of a map put one tile on every place of a grid, layer after
+// layer, and such tiles are kept per grid cell. The grid of the frame being
+// recorded is published here, so a caller drawing thousands of whole tiles
+// can place each one without a call: bltTile hands out a token for a source
+// once, and while the token's epoch is the grid's, that source is known to
+// be usable, of the destination's format and of the grid's tile size.
+// Anything that changes that (another destination, another grid, running
+// the recorded work, locking or losing a surface, an armed test failure)
+// moves the epoch on.
+constexpr uint32_t kCellDepth = 8;  // copies a cell keeps
+
+struct TileGrid {
+    Surface* dest = nullptr;  // nullptr while no grid takes tiles
+    uint64_t epoch = 1;
+    int32_t destWidth = 0;
+    int32_t destHeight = 0;
+    // Cells are 1 << shift pixels a side; a tile's corner moved by the bias
+    // lands on a multiple of that.
+    int32_t shiftX = 0;
+    int32_t shiftY = 0;
+    int32_t maskX = 0;
+    int32_t maskY = 0;
+    int32_t biasX = 0;
+    int32_t biasY = 0;
+    uint32_t across = 0;
+    uint32_t cellCount = 0;
+    // Per cell: copies kept, or kCellDepth and more when it takes no whole tile.
+    uint8_t* depth = nullptr;
+    uint32_t* entries = nullptr;  // depth-major; source slot, keyed in the top bit
+    bool used = false;            // some cell holds a copy
+};
+
+struct TileToken {
+    uint64_t epoch = 0;
+    uint32_t slot = 0;
+};
+
+TileGrid& tileGrid();
+
+// A whole tile of the grid's size with its corner at d's, from a source
+// whose token is current: kept in its cell when it lies on the grid, inside
+// the destination, and the cell has room. False leaves everything as it was.
+inline bool placeTile(TileGrid& g, const Rect& d, uint32_t entry)
+{
+    const int32_t left = d.left + g.biasX, top = d.top + g.biasY;
+    if (((left & g.maskX) | (top & g.maskY)) != 0 || d.right - d.left != g.maskX + 1 ||
+        d.bottom - d.top != g.maskY + 1 || (d.left | d.top) < 0 || d.right > g.destWidth || d.bottom > g.destHeight)
+        return false;
+    const uint32_t cell = uint32_t(top >> g.shiftY) * g.across + uint32_t(left >> g.shiftX);
+    const uint32_t depth = g.depth[cell];
+    if (depth >= kCellDepth)
+        return false;
+    g.entries[depth * g.cellCount + cell] = entry;
+    g.depth[cell] = uint8_t(depth + 1);
+    g.used = true;
+    return true;
+}
+
+inline bool placeTile(TileGrid& g, const TileToken& token, const Rect& d, bool keyed)
+{
+    return token.epoch == g.epoch && placeTile(g, d, token.slot | (uint32_t(keyed) << 31));
+}
 
 }  // namespace display

@@ -492,19 +492,25 @@ __attribute__((always_inline)) inline bool tileFits(const detail::SurfaceImpl* d
 // What the quick path leaves: new sources of the frame, tiles off the grid,
 // the general blit.
 __attribute__((noinline)) Result bltTileSlowly(detail::SurfaceImpl* dst, const Rect& d, detail::SurfaceImpl* src,
-                                               int32_t sx, int32_t sy, bool keyed)
+                                               int32_t sx, int32_t sy, bool keyed, TileToken* token)
 {
     detail::State& st = detail::state();
     detail::ComposeQueue& q = st.queue;
     if (dst && q.dest() == dst && src && src != dst && st.armedFailures == 0 && tileFits(dst, d, src, sx, sy) &&
-        q.recordTile(*src, d, sx, sy, keyed))
+        q.recordTile(*src, d, sx, sy, keyed)) {
+        const TileGrid& g = q.grid();
+        if (token && g.dest == dst && src->pendingReads > 0 && src->width() == g.maskX + 1 &&
+            src->height() == g.maskY + 1)
+            *token = {g.epoch, uint32_t(src->pendingReads - 1)};
         return DD_OK;
+    }
     return bltTileGeneral(dst, d, src, sx, sy, keyed);
 }
 
 }  // namespace
 
-Result bltTile(Surface* destination, const Rect& d, Surface* source, int32_t sx, int32_t sy, bool keyed)
+Result bltTile(Surface* destination, const Rect& d, Surface* source, int32_t sx, int32_t sy, bool keyed,
+               TileToken* token)
 {
     auto* dst = static_cast<detail::SurfaceImpl*>(destination);
     auto* src = static_cast<detail::SurfaceImpl*>(source);
@@ -516,11 +522,11 @@ Result bltTile(Surface* destination, const Rect& d, Surface* source, int32_t sx,
     // kernels, deferred composition. What is left is the source, the
     // rectangles and the failure hooks. The usual tile makes no call, so
     // nothing has to be kept across one.
-    if (__builtin_expect(dst && q.dest() == dst && src && src != dst && st.armedFailures == 0 &&
+    if (__builtin_expect(!token && dst && q.dest() == dst && src && src != dst && st.armedFailures == 0 &&
                              tileFits(dst, d, src, sx, sy) && q.recordTileQuickly(*src, d, sx, sy, keyed),
                          1))
         return DD_OK;
-    return bltTileSlowly(dst, d, src, sx, sy, keyed);
+    return bltTileSlowly(dst, d, src, sx, sy, keyed, token);
 }
 
 }  // namespace display

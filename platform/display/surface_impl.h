@@ -172,6 +172,14 @@ public:
         return dest_ && (dest_ == &surface || surface.pendingReads > 0);
     }
     SurfaceImpl* dest() const { return dest_; }
+    TileGrid& grid() { return grid_; }
+    // Stale tokens from here on; whole tiles go through the queue until the
+    // grid is taken again.
+    void unpublish()
+    {
+        grid_.dest = nullptr;
+        ++grid_.epoch;
+    }
 
 private:
     // 16 bytes, so a frame of 50,000 blits keeps its records small.
@@ -190,39 +198,18 @@ private:
     };
     using Source = BandSource;
 
-    // A tile placed on the grid goes to its cell as `entry`. A whole tile covers the cell; the first
-    // clipped one there (at an edge of the destination) fixes the rectangle
-    // every later one must cover exactly. False when it does not fit, or the
-    // cell is full.
+    // A tile placed on the grid goes to its cell as `entry`. A whole tile
+    // covers the cell; the first clipped one there (at an edge of the
+    // destination) fixes the rectangle every later one must cover exactly.
+    // False when it does not fit, or the cell is full.
     __attribute__((always_inline)) bool intoCell(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
                                                  uint32_t entry)
     {
-        const int32_t left = d.left - sx + gridBiasX_, top = d.top - sy + gridBiasY_;
-        const int32_t w = d.right - d.left, h = d.bottom - d.top;
-        if (((left & gridMaskX_) | (top & gridMaskY_)) != 0 || source.width() != gridMaskX_ + 1 ||
-            source.height() != gridMaskY_ + 1)
+        if (source.width() != grid_.maskX + 1 || source.height() != grid_.maskY + 1)
             return false;
-        const uint32_t cell = uint32_t(top >> gridShiftY_) * cellsAcross_ + uint32_t(left >> gridShiftX_);
-        uint32_t depth = cellDepth_[cell];
-        if ((sx | sy | (w ^ (gridMaskX_ + 1)) | (h ^ (gridMaskY_ + 1))) == 0) {
-            if (depth >= kCellDepth)  // full, or holding clipped copies
-                return false;
-        } else {
-            const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |
-                                   uint64_t(uint16_t(w)) << 32 | uint64_t(uint16_t(h)) << 48;
-            if (depth == 0) {
-                cellPlace_[cell] = place;
-                depth = kCellClipped;
-            } else if (!(depth & kCellClipped) || (depth & kCellCountMask) >= kCellDepth ||
-                       cellPlace_[cell] != place) {
-                return false;
-            }
-        }
-        cellEntries_[(depth & kCellCountMask) * cellCount_ + cell] = entry;
-        cellDepth_[cell] = uint8_t(depth + 1);
-        cellsUsed_ = true;
-        return true;
+        return ((sx | sy) == 0 && placeTile(grid_, d, entry)) || intoClippedCell(d, sx, sy, entry);
     }
+    bool intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32_t entry);
     // What a cell keeps of a copy: its source's slot, keyed in the top bit.
     static uint32_t cellEntry(uint32_t slot, bool keyed) { return slot | (uint32_t(keyed) << 31); }
     // A one-to-one copy from (sx, sy) of `source` into the bands.
@@ -264,21 +251,14 @@ private:
     // Tiles of one size on one grid do not overlap unless they lie in the
     // same cell, so the copies onto a cell can run together, in one pass over
     // its pixels, and cell after cell. The grid is taken from the frame's
-    // first tile; cells are 1 << gridShiftX_ by 1 << gridShiftY_ pixels and
-    // a tile's corner moved by the bias lands on a multiple of that. What is
-    // recorded in the band lists always comes before what is in the cells.
+    // first tile. What is recorded in the band lists always comes before what
+    // is in the cells.
     bool gridSeen_ = false;
     bool gridUsable_ = false;
-    int32_t gridShiftX_ = 0;
-    int32_t gridShiftY_ = 0;
-    int32_t gridMaskX_ = 0;
-    int32_t gridMaskY_ = 0;
-    int32_t gridBiasX_ = 0;
-    int32_t gridBiasY_ = 0;
     int32_t gridPitch_ = 0;  // of every tile on the grid
-    uint32_t cellsAcross_ = 0;
-    uint32_t cellCount_ = 0;
-    bool cellsUsed_ = false;  // some cell holds a copy
+    // Published for callers placing whole tiles themselves; `dest` is set
+    // only while they may.
+    TileGrid grid_;
     // Per cell: the number of copies, and kCellClipped when they cover the
     // rectangle in cellPlace_ (left, top, width, height) rather than the cell.
     static constexpr uint32_t kCellClipped = 0x80;

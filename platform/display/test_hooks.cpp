@@ -12,6 +12,8 @@ void failCall(Call call, Result code, int skip)
 {
     if (call == Call::Count)
         return;
+    // Tiles placed by callers on the published grid would pass the failure by.
+    state().queue.flush();
     auto& f = state().failures[static_cast<int>(call)];
     if (!f.armed)
         ++state().armedFailures;
