@@ -178,24 +178,23 @@ __attribute__((noinline, cold)) void blitTileSlowly(const TileBlit& t, bool tran
 
 }  // namespace
 
-bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
+namespace {
+
+// Whatever the grid does not take: the clipped blit, handed on as a tile.
+__attribute__((noinline)) bool blitTileClipped(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
-    // Called for every tile of every frame: the usual case is clipped and
-    // handed on without keeping anything for after the call.
-    DriverState& s = driver();
     TileBlit t;
-    if (!clipTile(s, image, x, y, t))
+    if (!clipTile(driver(), image, x, y, t))
         return false;
-    display::TileGrid& g = *s.tileGrid;
-    if (__builtin_expect(g.dest && g.dest == t.target->surface && (t.sx | t.sy) == 0 &&
-                             display::placeTile(g, t.source->tileToken, t.d, transparent),
-                         1))
-        return true;
-    if (!t.source->surface || !t.target->surface)
+    CImage& source = *t.source;
+    if (!source.surface || !t.target->surface)
         return true;
     if (__builtin_expect(t.sx == int32_t(t.sx) && t.sy == int32_t(t.sy), 1)) {
-        const Result r = bltTile(t.target->surface, t.d, t.source->surface, int32_t(t.sx), int32_t(t.sy), transparent,
-                                 &t.source->tileToken);
+        // Only an image whose clip is all of it may be placed as a whole tile.
+        const ClipRect& c = source.clip;
+        const bool whole = c.left == 0 && c.top == 0 && c.right == source.width && c.bottom == source.height;
+        const Result r = bltTile(t.target->surface, t.d, source.surface, int32_t(t.sx), int32_t(t.sy), transparent,
+                                 whole ? &source.tileToken : nullptr);
         if (__builtin_expect(r != DDERR_SURFACELOST, 1))
             return true;
         blitTileSlowly(t, transparent, true);
@@ -203,6 +202,28 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
     }
     blitTileSlowly(t, transparent, false);
     return true;
+}
+
+}  // namespace
+
+bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
+{
+    // Called for every tile of every frame. A whole tile on the grid of the
+    // frame being recorded is placed in its cell here: the source's token
+    // says it is a tile of the grid's size whose clip is all of it, so what
+    // is left is the destination's clip.
+    DriverState& s = driver();
+    const CImage* source = s.images.find(image);
+    const CImage* target = s.images.find(s.renderDest);
+    if (__builtin_expect(source && target, 1)) {
+        display::TileGrid& g = *s.tileGrid;
+        const ClipRect& k = target->clip;
+        if (g.dest && g.dest == target->surface && source->tileToken.epoch == g.epoch && x >= k.left &&
+            y >= k.top && int64_t(x) + g.maskX < k.right && int64_t(y) + g.maskY < k.bottom &&
+            display::placeTile(g, display::cellEntry(source->tileToken.slot, transparent), x, y))
+            return true;
+    }
+    return blitTileClipped(image, x, y, transparent);
 }
 
 bool gfxScaleBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int32_t height, bool transparent)

@@ -55,6 +55,7 @@ void CImage::release()
     if (surface)
         surface->release();
     surface = nullptr;
+    tileToken = {};
     keptPixels.clear();
     keptPixels.shrink_to_fit();
     width = 0;
@@ -158,6 +159,7 @@ display::Result CImage::unlock()
 void CImage::setClip(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     clip = {left, top, right, bottom};
+    tileToken = {};  // placed as a whole tile only while its clip is all of it
 }
 
 }  // namespace blitdrv

@@ -557,13 +557,95 @@ __attribute__((target("avx2"), always_inline)) inline void cellPassAvx2(const Ce
     }
 }
 
+// Windows of 32, 16 or 8 bytes for the narrow cells at the edges.
+template <int Bytes>
+struct WindowTypeAvx2 {
+    using Type = __m128i;
+};
+template <>
+struct WindowTypeAvx2<32> {
+    using Type = __m256i;
+};
+template <int Bytes>
+using WindowAvx2 = typename WindowTypeAvx2<Bytes>::Type;
+
+template <int Bytes>
+__attribute__((target("avx2"), always_inline)) inline WindowAvx2<Bytes> loadWindowAvx2(const uint8_t* p)
+{
+    if constexpr (Bytes == 32)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    else if constexpr (Bytes == 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    else
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+template <int Bytes>
+__attribute__((target("avx2"), always_inline)) inline void storeWindowAvx2(uint8_t* p, WindowAvx2<Bytes> v)
+{
+    if constexpr (Bytes == 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    else if constexpr (Bytes == 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+
+// source | (below & (source == 0)), as in cellRowsAvx2.
+template <bool Two>
+__attribute__((target("avx2"), always_inline)) inline __m256i keyOverAvx2(__m256i below, __m256i v)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_or_si256(v, _mm256_and_si256(below, Two ? _mm256_cmpeq_epi16(v, zero) : _mm256_cmpeq_epi32(v, zero)));
+}
+
+template <bool Two>
+__attribute__((target("avx2"), always_inline)) inline __m128i keyOverAvx2(__m128i below, __m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_or_si128(v, _mm_and_si128(below, Two ? _mm_cmpeq_epi16(v, zero) : _mm_cmpeq_epi32(v, zero)));
+}
+
+// A cell whose rows are `bytes` long, Bytes to twice that, as two windows
+// that may overlap: both compute the same pixels where they do, and each
+// row is read and written once, so no load waits for a partly overlapping
+// store.
+template <bool Two, int Bytes>
+__attribute__((target("avx2"))) void cellWindowsAvx2(const CellJob& job, int32_t bytes)
+{
+    const int32_t last = bytes - Bytes;
+    uint8_t* d = job.dst;
+    const uint8_t* b = job.base;
+    for (int32_t r = 0; r < job.rows; ++r, d += job.dstPitch, b += job.basePitch) {
+        WindowAvx2<Bytes> lo = loadWindowAvx2<Bytes>(b), hi = loadWindowAvx2<Bytes>(b + last);
+        const int64_t row = int64_t(r) * job.srcPitch;
+        for (uint32_t j = 0; j < job.count; ++j) {
+            const uint8_t* s = job.src[j] + row;
+            lo = keyOverAvx2<Two>(lo, loadWindowAvx2<Bytes>(s));
+            hi = keyOverAvx2<Two>(hi, loadWindowAvx2<Bytes>(s + last));
+        }
+        storeWindowAvx2<Bytes>(d + last, hi);
+        storeWindowAvx2<Bytes>(d, lo);
+    }
+}
+
 // A cell of 16-pixel tile rows in one pass over the destination, a few rows
-// at a time in registers.
+// at a time in registers; narrower cells (at the edges) through windows.
 template <bool Two>
 __attribute__((target("avx2"))) void cellAvx2(const CellJob& job)
 {
-    if (job.width != 16 || (job.count == 0 && job.base == job.dst)) {
-        cellThrough<kAvx2, Two>(job);
+    if (job.count == 0 && job.base == job.dst)
+        return;
+    if (job.width != 16) {
+        const int32_t bytes = job.width * (Two ? 2 : 4);
+        if (bytes >= 32 && bytes <= 64)
+            cellWindowsAvx2<Two, 32>(job, bytes);
+        else if (bytes >= 16 && bytes < 32)
+            cellWindowsAvx2<Two, 16>(job, bytes);
+        else if (bytes >= 8 && bytes < 16)
+            cellWindowsAvx2<Two, 8>(job, bytes);
+        else
+            cellThrough<kAvx2, Two>(job);
         return;
     }
     if (job.srcPitch == (Two ? 32 : 64))

@@ -74,7 +74,7 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
 {
     gridSeen_ = true;
     const int32_t w = source.width(), h = source.height();
-    if ((w & (w - 1)) || (h & (h - 1)) || w > 256 || h > 256 || w * h < 16)
+    if ((w & (w - 1)) || (h & (h - 1)) || w > 256 || h > 256 || w * h < 16 || w > view_.width || h > view_.height)
         return;
     const int32_t shiftX = __builtin_ctz(uint32_t(w)), shiftY = __builtin_ctz(uint32_t(h));
     const int64_t across = ((int64_t(view_.width) + 2 * w) >> shiftX) + 1;
@@ -101,8 +101,8 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     cellEntries_.resize(std::max<size_t>(cellEntries_.size(), size_t(kCellDepth) * grid_.cellCount));
     grid_.depth = cellDepth_.data();
     grid_.entries = cellEntries_.data();
-    grid_.destWidth = view_.width;
-    grid_.destHeight = view_.height;
+    grid_.lastLeft = uint32_t(view_.width - w);
+    grid_.lastTop = uint32_t(view_.height - h);
     gridUsable_ = true;
     ++grid_.epoch;
     grid_.dest = reference_ || state().armedFailures != 0 ? nullptr : dest_;
@@ -114,8 +114,6 @@ bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32
     const int32_t w = d.right - d.left, h = d.bottom - d.top;
     if (((left & grid_.maskX) | (top & grid_.maskY)) != 0)
         return false;
-    if ((sx | sy | (w ^ (grid_.maskX + 1)) | (h ^ (grid_.maskY + 1))) == 0)
-        return false;  // a whole tile, refused by a full or clipped cell
     const uint32_t cell = uint32_t(top >> grid_.shiftY) * grid_.across + uint32_t(left >> grid_.shiftX);
     uint32_t depth = cellDepth_[cell];
     const uint64_t place = uint64_t(uint16_t(d.left)) | uint64_t(uint16_t(d.top)) << 16 |

@@ -207,16 +207,17 @@ constexpr uint32_t kCellDepth = 8;  // copies a cell keeps
 struct TileGrid {
     Surface* dest = nullptr;  // nullptr while no grid takes tiles
     uint64_t epoch = 1;
-    int32_t destWidth = 0;
-    int32_t destHeight = 0;
     // Cells are 1 << shift pixels a side; a tile's corner moved by the bias
-    // lands on a multiple of that.
+    // lands on a multiple of that. A whole tile's corner lies within
+    // 0..lastLeft and 0..lastTop of the destination.
     int32_t shiftX = 0;
     int32_t shiftY = 0;
     int32_t maskX = 0;
     int32_t maskY = 0;
     int32_t biasX = 0;
     int32_t biasY = 0;
+    uint32_t lastLeft = 0;
+    uint32_t lastTop = 0;
     uint32_t across = 0;
     uint32_t cellCount = 0;
     // Per cell: copies kept, or kCellDepth and more when it takes no whole tile.
@@ -232,16 +233,21 @@ struct TileToken {
 
 TileGrid& tileGrid();
 
-// A whole tile of the grid's size with its corner at d's, from a source
+// What a cell keeps of a copy: its source's slot, keyed in the top bit.
+inline uint32_t cellEntry(uint32_t slot, bool keyed)
+{
+    return slot | (uint32_t(keyed) << 31);
+}
+
+// A whole tile of the grid's size with its corner at (x, y), from a source
 // whose token is current: kept in its cell when it lies on the grid, inside
 // the destination, and the cell has room. False leaves everything as it was.
-inline bool placeTile(TileGrid& g, const Rect& d, uint32_t entry)
+inline bool placeTile(TileGrid& g, uint32_t entry, int32_t x, int32_t y)
 {
-    const int32_t left = d.left + g.biasX, top = d.top + g.biasY;
-    if (((left & g.maskX) | (top & g.maskY)) != 0 || d.right - d.left != g.maskX + 1 ||
-        d.bottom - d.top != g.maskY + 1 || (d.left | d.top) < 0 || d.right > g.destWidth || d.bottom > g.destHeight)
+    const uint32_t left = uint32_t(x) + uint32_t(g.biasX), top = uint32_t(y) + uint32_t(g.biasY);
+    if (uint32_t(x) > g.lastLeft || uint32_t(y) > g.lastTop || ((left & uint32_t(g.maskX)) | (top & uint32_t(g.maskY))))
         return false;
-    const uint32_t cell = uint32_t(top >> g.shiftY) * g.across + uint32_t(left >> g.shiftX);
+    const uint32_t cell = (top >> g.shiftY) * g.across + (left >> g.shiftX);
     const uint32_t depth = g.depth[cell];
     if (depth >= kCellDepth)
         return false;
@@ -249,11 +255,6 @@ inline bool placeTile(TileGrid& g, const Rect& d, uint32_t entry)
     g.depth[cell] = uint8_t(depth + 1);
     g.used = true;
     return true;
-}
-
-inline bool placeTile(TileGrid& g, const TileToken& token, const Rect& d, bool keyed)
-{
-    return token.epoch == g.epoch && placeTile(g, d, token.slot | (uint32_t(keyed) << 31));
 }
 
 }  // namespace display

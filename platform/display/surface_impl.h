@@ -205,13 +205,15 @@ private:
     __attribute__((always_inline)) bool intoCell(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
                                                  uint32_t entry)
     {
-        if (source.width() != grid_.maskX + 1 || source.height() != grid_.maskY + 1)
+        const int32_t w = grid_.maskX + 1, h = grid_.maskY + 1;
+        if (source.width() != w || source.height() != h)
             return false;
-        return ((sx | sy) == 0 && placeTile(grid_, d, entry)) || intoClippedCell(d, sx, sy, entry);
+        if ((sx | sy | (d.right - d.left - w) | (d.bottom - d.top - h)) == 0)
+            return placeTile(grid_, entry, d.left, d.top);
+        return intoClippedCell(d, sx, sy, entry);
     }
+    // A tile cut by an edge of the destination or its source's corner.
     bool intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32_t entry);
-    // What a cell keeps of a copy: its source's slot, keyed in the top bit.
-    static uint32_t cellEntry(uint32_t slot, bool keyed) { return slot | (uint32_t(keyed) << 31); }
     // A one-to-one copy from (sx, sy) of `source` into the bands.
     void pushCopy(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // The band path of tiles that do not go to a cell.

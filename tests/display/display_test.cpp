@@ -388,7 +388,8 @@ std::vector<uint32_t> CompositionTest::layeredScene(unsigned seed)
         tiles.push_back(tile(16));
     for (int i = 0; i < 3; ++i)
         small.push_back(tile(8));
-    const int W = 203, H = 1100;
+    // Cells cut by the edges are 3, 5, 10, 11, 13 and 14 pixels wide.
+    const int W = 200, H = 1100;
     Surface* dst = make(W, H);
     Surface* copy = make(W, H);
     fill(dst, nullptr, 0x1234);
