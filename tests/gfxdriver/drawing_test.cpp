@@ -1,5 +1,7 @@
 // Drawing: the clipping of every blit kind, stretching, the direct blit to
 // the window, lines and filled rectangles.
+#include <random>
+
 #include "platform/winsys/window.h"
 #include "tests/gfxdriver/driver_fixture.h"
 
@@ -61,6 +63,81 @@ TEST_P(DrawingTest, BlitClipsAgainstTheDestinationAndMovesTheSource)
     api.gfxClipImage(screen, -100, -100, 5000, 5000);
     api.gfxBlitImage(tile, 590, 440, false);
     api.gfxFreeImage(tile);
+}
+
+// A map's frame the way the editor draws it, layers of tiles on a grid offset
+// so the edges clip, with everything in between that changes what a tile
+// draws: a source clip, a new upload, a freed image's slot reused, another
+// render destination, the screen's clip, a fill, lost surfaces. Recorded, the
+// driver places most tiles itself; the reference kernels record nothing.
+TEST_P(DrawingTest, GridFramesDrawWhatTheCallsDrawInTheirOrder)
+{
+    auto frame = [&] {
+        std::mt19937 rng(5);
+        auto pixels = [&] {
+            Pixels p(256);
+            for (uint32_t& v : p)
+                v = rng() % 3 == 0 ? 0 : 0xFF000000u | (rng() & 0xFFFFFF);
+            return p;
+        };
+        std::vector<GfxImage> tiles;
+        for (int i = 0; i < 6; ++i)
+            tiles.push_back(upload(pixels(), 16, 16));
+        auto layer = [&] {
+            for (int y = -3; y < 450; y += 16)
+                for (int x = -5; x < 600; x += 16)
+                    api.gfxBlitImage(tiles[rng() % tiles.size()], x, y, rng() % 4 != 0);
+        };
+        // Each change comes between two layers of one frame, and the second
+        // layer is looked at before anything covers it.
+        Pixels out;
+        auto after = [&](auto change) {
+            layer();
+            change();
+            layer();
+            const Pixels now = shown(0, 0, 600, 450);
+            out.insert(out.end(), now.begin(), now.end());
+        };
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+        after([] {});
+        after([&] {
+            // Twice on the grid each time: the second may not be placed as a
+            // whole tile either.
+            api.gfxClipImage(tiles[0], 0, 0, 12, 11);
+            api.gfxBlitImage(tiles[0], 171, 77, true);
+            api.gfxBlitImage(tiles[0], 187, 77, true);
+            api.gfxClipImage(tiles[0], 2, 2, 14, 14);
+            api.gfxBlitImage(tiles[0], 171, 93, true);
+            api.gfxBlitImage(tiles[0], 187, 93, true);
+        });
+        after([&] { api.gfxClipImage(tiles[0], 0, 0, 16, 16); });
+        after([&] { api.gfxCopyPixelData(tiles[1], pixels().data(), 16, 16); });
+        after([&] {
+            api.gfxFreeImage(tiles[2]);
+            tiles[2] = upload(pixels(), 16, 16);
+        });
+        const GfxImage other = api.gfxCreateImage(64, 64);
+        after([&] {
+            api.gfxSetRenderDest(other);
+            api.gfxBlitImage(tiles[3], 16, 16, false);
+            api.gfxSetRenderDest(screen);
+            api.gfxBlitImage(other, 100, 100, true);
+        });
+        after([&] { api.gfxClipImage(screen, 40, 30, 500, 400); });
+        after([&] {
+            api.gfxClipImage(screen, 0, 0, 600, 450);
+            api.gfxRect(screen, 100, 100, 150, 120, int32_t(at(1, 1)), true);
+        });
+        after([] { display::testing::loseAllSurfaces(); });
+        for (GfxImage t : tiles)
+            api.gfxFreeImage(t);
+        api.gfxFreeImage(other);
+        return out;
+    };
+    display::testing::setKernels(display::testing::Kernels::Scalar);
+    const Pixels expected = frame();
+    display::testing::setKernels(display::testing::Kernels::Best);
+    EXPECT_TRUE(frame() == expected);
 }
 
 TEST_P(DrawingTest, RotScaleScalesTheClipByPercentTruncating)
