@@ -8,6 +8,7 @@
 // and each cell's copies are laid over each other in registers and written
 // once, after what the band holds from before them.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/display/surface_impl.h"
 
@@ -145,7 +146,18 @@ bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx,
     return true;
 }
 
-void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
+void ComposeQueue::fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom)
+{
+    const KernelTable& k = *state().table;
+    const RowBlock block{view_.pixels + int64_t(top) * view_.pitch + (int64_t(left) << pixelShift_), view_.pitch,
+                         nullptr, 0, width, bottom - top};
+    if (view_.format.bytes == 2)
+        k.fill16(block, uint16_t(frameFillValue_));
+    else
+        k.fill32(block, frameFillValue_);
+}
+
+void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&), bool underFill)
 {
     const int32_t bandTop = band << bandShift_, bandBottom = std::min(view_.height, (band + 1) << bandShift_);
     const int32_t firstRow = (bandTop + grid_.biasY) >> grid_.shiftY;
@@ -158,12 +170,21 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
         const uint32_t rowStart = uint32_t(row) * grid_.across;
         for (uint32_t cell = rowStart; cell != rowStart + grid_.across; ++cell) {
             const uint32_t depth = cellDepth_[cell];
-            if (depth == 0)
+            if (depth == 0 && !underFill)
                 continue;
             // The cell's tiles have their corner on the cell's corner.
             const int32_t cellLeft = (int32_t(cell - rowStart) << grid_.shiftX) - grid_.biasX;
             const int32_t cellTop = (row << grid_.shiftY) - grid_.biasY;
             int32_t left = cellLeft, top = cellTop, width = grid_.maskX + 1, height = grid_.maskY + 1;
+            if (underFill && (depth == 0 || (depth & kCellClipped))) {
+                // The part of the cell no copy covers, or may not cover.
+                const int32_t l = std::max(cellLeft, 0), r = std::min(cellLeft + width, view_.width);
+                const int32_t t = std::max(cellTop, bandTop), b = std::min(cellTop + height, bandBottom);
+                if (l < r && t < b)
+                    fillRows(l, t, r - l, b);
+                if (depth == 0)
+                    continue;
+            }
             if (depth & kCellClipped) {
                 const uint64_t place = cellPlace_[cell];
                 left = int32_t(place & 0xFFFF);
@@ -181,8 +202,9 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
             // Whatever lies below the last opaque copy is covered by it.
             const uint8_t* keyedSources[kCellDepth];
             uint32_t at = kCellDepth;
-            job.base = job.dst;
-            job.basePitch = view_.pitch;
+            const bool onFill = underFill && !(depth & kCellClipped);
+            job.base = onFill ? fillRow_.data() : job.dst;
+            job.basePitch = onFill ? 0 : view_.pitch;
             for (uint32_t k = depth & kCellCountMask; k-- > 0;) {
                 const uint32_t entry = planes[k * grid_.cellCount + cell];
                 const uint8_t* s = sources_[entry & 0x7FFFFFFF].pixels + sy * gridPitch_ + (sx << pixelShift_);
@@ -203,6 +225,7 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&))
 // Splits rows [top, bottom) of `op` over the bands they touch.
 void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch)
 {
+    bandsUsed_ = true;
     const bool general = (op.slot >> 24) == uint32_t(OpKind::General);
     for (int32_t b = top >> bandShift_;; ++b) {
         const int32_t end = std::min(bottom, (b + 1) << bandShift_);
@@ -243,6 +266,12 @@ void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequ
         general_.push_back(request);
         break;
     case OpKind::Fill:
+        if (!bandsUsed_ && !grid_.used && v.left == 0 && v.top == 0 && v.right == view_.width &&
+            v.bottom == view_.height) {
+            frameFill_ = true;
+            frameFillValue_ = request.fill;
+            return;
+        }
         op.slot = packSlot(uint32_t(fills_.size()), kind);
         fills_.push_back(request.fill);
         break;
@@ -302,13 +331,23 @@ void ComposeQueue::flush()
     const KernelTable& k = *state().table;
     const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
     const BandJob job{view_.pixels, view_.pitch, sources_.data(), fills_.data(), runGeneral, this};
+    const bool cells = grid_.used;
+    if (frameFill_ && cells) {
+        fillRow_.resize(size_t(grid_.maskX + 1) << pixelShift_);
+        for (size_t at = 0; at < fillRow_.size(); at += size_t(view_.format.bytes))
+            std::memcpy(fillRow_.data() + at, &frameFillValue_, size_t(view_.format.bytes));
+    }
     for (int32_t b = 0; b < bandCount_; ++b) {
         OpList& list = bands_[size_t(b)];
+        const bool underFill = frameFill_ && cells && list.size == 0;
+        if (frameFill_ && !underFill)
+            fillRows(0, b << bandShift_, view_.width, std::min(view_.height, (b + 1) << bandShift_));
         band(job, list.ops.get(), list.size);
         list.size = 0;
-        if (grid_.used)
-            runCells(b, view_.format.bytes == 2 ? k.cell16 : k.cell32);
+        if (cells)
+            runCells(b, view_.format.bytes == 2 ? k.cell16 : k.cell32, underFill);
     }
+    frameFill_ = bandsUsed_ = false;
     if (grid_.used) {
         std::fill(cellDepth_.begin(), cellDepth_.begin() + grid_.cellCount, uint8_t(0));
         grid_.used = false;

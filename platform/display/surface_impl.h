@@ -221,7 +221,12 @@ private:
     // Takes the cells of the frame's grid from a tile.
     void learnGrid(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy);
     // Runs the cells' copies within band `band`.
-    void runCells(int32_t band, void (*run)(const CellJob&));
+    // With `underFill`, the frame's fill lies below the cells and has not
+    // been run in this band: cells with no opaque copy start from it and
+    // whatever no copy covers is filled.
+    void runCells(int32_t band, void (*run)(const CellJob&), bool underFill);
+    // Fills rows [top, bottom) of the whole destination with the frame's fill.
+    void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
 
     void begin(SurfaceImpl& dest);
     // The source's slot in this frame.
@@ -261,6 +266,15 @@ private:
     // Published for callers placing whole tiles themselves; `dest` is set
     // only while they may.
     TileGrid grid_;
+
+    // A frame usually starts by filling the whole destination. Kept aside
+    // while nothing else is recorded, it is run band by band before what the
+    // band holds, or, in bands that hold nothing, laid under the cells, so
+    // the rows are written once. fillRow_ is a row of cells' width of it.
+    bool frameFill_ = false;
+    bool bandsUsed_ = false;  // some band holds a record
+    uint32_t frameFillValue_ = 0;
+    std::vector<uint8_t> fillRow_;
     // Per cell: the number of copies, and kCellClipped when they cover the
     // rectangle in cellPlace_ (left, top, width, height) rather than the cell.
     static constexpr uint32_t kCellClipped = 0x80;

@@ -370,7 +370,7 @@ protected:
 // a grid offset so the edges clip, some cells left out, keyed and opaque
 // mixed, more layers than a cell keeps, then a layer on another grid, one
 // of smaller tiles, a tile off the grid, a fill across cells, a read of
-// the destination half-way and a tile changed after use.
+// the destination half-way, a tile changed after use and a new frame.
 std::vector<uint32_t> CompositionTest::layeredScene(unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -418,6 +418,12 @@ std::vector<uint32_t> CompositionTest::layeredScene(unsigned seed)
     EXPECT_EQ(copy->blt(nullptr, dst, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     layer(tiles, 16, -5, -3);
     fill(tiles[1], nullptr, 0x77);
+    layer(tiles, 16, -5, -3);
+    // A new frame over the old: a fill of the whole, one across two bands,
+    // then a single layer, whose holes show the fills.
+    fill(dst, nullptr, rng());
+    const Rect bands{0, 200, 50, 260};
+    fill(dst, &bands, rng());
     layer(tiles, 16, -5, -3);
     std::vector<uint32_t> out = pixels(dst);
     std::vector<uint32_t> half = pixels(copy);
