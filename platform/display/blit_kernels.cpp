@@ -504,7 +504,7 @@ __attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp
 template <bool Two, int Rows, bool Packed>
 __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t* d, int32_t dp, const uint8_t* b,
                                                                        int32_t bp, const uint8_t* const* src,
-                                                                       int32_t sp, uint32_t count)
+                                                                       int64_t at, int32_t sp, uint32_t count)
 {
     constexpr int kRegs = Two ? 1 : 2;
     __m256i acc[Rows * kRegs];
@@ -513,7 +513,7 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
         acc[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (i / kRegs) * bp + (i % kRegs) * 32));
     const __m256i zero = _mm256_setzero_si256();
     for (uint32_t j = 0; j < count; ++j) {
-        const uint8_t* s = src[j];
+        const uint8_t* s = src[j] + at;
         const int32_t p = Packed ? 32 * kRegs : sp;
 #pragma GCC unroll 8
         for (int i = 0; i < Rows * kRegs; ++i) {
@@ -534,26 +534,21 @@ template <bool Two, bool Packed>
 __attribute__((target("avx2"), always_inline)) inline void cellPassAvx2(const CellJob& job)
 {
     constexpr int32_t kStep = Two ? 8 : 4;
-    const uint8_t* src[kCellDepth];
-    for (uint32_t j = 0; j < job.count; ++j)
-        src[j] = job.src[j];
+    const uint8_t* const* src = job.src;
     uint8_t* d = job.dst;
     const uint8_t* b = job.base;
     const int32_t dp = job.dstPitch, bp = job.basePitch, sp = job.srcPitch;
     int32_t rows = job.rows;
-    for (; rows >= kStep; rows -= kStep) {
-        cellRowsAvx2<Two, kStep, Packed>(d, dp, b, bp, src, sp, job.count);
+    int64_t at = 0;  // of the rows in every source
+    for (; rows >= kStep; rows -= kStep, at += kStep * sp) {
+        cellRowsAvx2<Two, kStep, Packed>(d, dp, b, bp, src, at, sp, job.count);
         d += kStep * dp;
         b += kStep * bp;
-        for (uint32_t j = 0; j < job.count; ++j)
-            src[j] += kStep * sp;
     }
-    for (; rows > 0; --rows) {
-        cellRowsAvx2<Two, 1, Packed>(d, dp, b, bp, src, sp, job.count);
+    for (; rows > 0; --rows, at += sp) {
+        cellRowsAvx2<Two, 1, Packed>(d, dp, b, bp, src, at, sp, job.count);
         d += dp;
         b += bp;
-        for (uint32_t j = 0; j < job.count; ++j)
-            src[j] += sp;
     }
 }
 
@@ -634,8 +629,14 @@ __attribute__((target("avx2"))) void cellWindowsAvx2(const CellJob& job, int32_t
 template <bool Two>
 __attribute__((target("avx2"))) void cellAvx2(const CellJob& job)
 {
-    if (job.count == 0 && job.base == job.dst)
+    if (job.count == 0) {
+        // One opaque copy on top of the cell.
+        if (job.base != job.dst) {
+            const RowBlock block{job.dst, job.dstPitch, job.base, job.basePitch, job.width, job.rows};
+            Two ? copy16Avx2(block) : copy32Avx2(block);
+        }
         return;
+    }
     if (job.width != 16) {
         const int32_t bytes = job.width * (Two ? 2 : 4);
         if (bytes >= 32 && bytes <= 64)
