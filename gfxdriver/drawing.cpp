@@ -211,14 +211,15 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
     // Called for every tile of every frame. A whole tile on the grid of the
     // frame being recorded is placed in its cell here: the source's token
     // says it is a tile of the grid's size whose clip is all of it, so what
-    // is left is the destination's clip.
+    // is left is the destination's clip. Tokens are only current while the
+    // grid has a destination.
     DriverState& s = driver();
     const CImage* source = s.images.find(image);
     const CImage* target = s.images.find(s.renderDest);
     if (__builtin_expect(source && target, 1)) {
         display::TileGrid& g = *s.tileGrid;
         const ClipRect& k = target->clip;
-        if (g.dest && g.dest == target->surface && source->tileToken.epoch == g.epoch && x >= k.left &&
+        if (g.dest == target->surface && source->tileToken.epoch == g.epoch && x >= k.left &&
             y >= k.top && int64_t(x) + g.maskX < k.right && int64_t(y) + g.maskY < k.bottom &&
             display::placeTile(g, display::cellEntry(source->tileToken.slot, transparent), x, y))
             return true;

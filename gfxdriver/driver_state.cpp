@@ -20,7 +20,7 @@ uint32_t ImageTable::add()
         index = ++made_;
     }
     Slot& s = slot(index);
-    s.used = true;
+    s.live = s.generation;
     s.image.clip = {};
     return (s.generation << kIndexBits) | index;
 }
@@ -29,7 +29,7 @@ void ImageTable::retire(uint32_t index)
 {
     Slot& s = slot(index);
     s.image.release();
-    s.used = false;
+    s.live = kFree;
     s.generation = s.generation % kGenerations + 1;
     free_.push_back(index);
 }
@@ -45,7 +45,7 @@ bool ImageTable::remove(uint32_t handle)
 void ImageTable::clear()
 {
     for (uint32_t i = 1; i <= made_; ++i)
-        if (slot(i).used)
+        if (slot(i).used())
             retire(i);
 }
 

@@ -22,10 +22,10 @@ public:
     CImage* find(uint32_t handle)
     {
         const uint32_t index = handle & kIndexMask;
-        if (index == 0 || index > made_)
+        if (index - 1 >= made_)  // also index 0
             return nullptr;
         Slot& s = slot(index);
-        return s.used && s.generation == (handle >> kIndexBits) ? &s.image : nullptr;
+        return s.live == (handle >> kIndexBits) ? &s.image : nullptr;
     }
     // Frees the image; false when the handle is none or stale.
     bool remove(uint32_t handle);
@@ -37,11 +37,13 @@ private:
     static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
     static constexpr uint32_t kGenerations = (1u << (32 - kIndexBits)) - 1;
     static constexpr uint32_t kChunk = 256;
+    static constexpr uint32_t kFree = ~0u;  // no handle's generation
 
     // The handle check and the image's surface share the slot's first line.
     struct alignas(64) Slot {
         uint32_t generation = 1;
-        bool used = false;
+        uint32_t live = kFree;  // the generation while in use
+        bool used() const { return live != kFree; }
         CImage image;
     };
     Slot& slot(uint32_t index) { return chunks_[(index - 1) / kChunk][(index - 1) % kChunk]; }
