@@ -1,5 +1,6 @@
 #include "platform/display/blit_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -498,7 +499,7 @@ __attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp
 
 // Lays `count` keyed tile rows over `Rows` rows held in registers, a row
 // being one register at 16 bits and two at 32. A keyed pixel is the source
-// unless that is 0, when it is what lies below: source | (below & (source == 0)).
+// unless that is 0, when it is what lies below: a blend on (source == 0).
 // Tiles of a set are usually packed rows; their pitch is then a constant
 // and the rows' addresses need no arithmetic (`Packed`).
 template <bool Two, int Rows, bool Packed>
@@ -519,10 +520,10 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
         for (int i = 0; i < Rows * kRegs; ++i) {
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (i / kRegs) * p + (i % kRegs) * 32));
             // One load per row: left alone the compiler reads it twice, as
-            // operands of the compare and of the or.
+            // operands of the compare and of the blend.
             asm("" : "+x"(v));
             const __m256i clear = Two ? _mm256_cmpeq_epi16(v, zero) : _mm256_cmpeq_epi32(v, zero);
-            acc[i] = _mm256_or_si256(v, _mm256_and_si256(acc[i], clear));
+            acc[i] = _mm256_blendv_epi8(v, acc[i], clear);
         }
     }
 #pragma GCC unroll 8
@@ -530,26 +531,35 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + (i / kRegs) * dp + (i % kRegs) * 32), acc[i]);
 }
 
+// Rows [from, to) of a cell, `Rows` at a time. The last pass may overlap the
+// one before it: laying a cell's copies again over rows that already hold
+// them changes nothing, since a keyed copy over its own result gives that
+// result, and an opaque base is read from its source again.
+template <bool Two, int Rows, bool Packed>
+__attribute__((target("avx2"), always_inline)) inline void cellStripsAvx2(const CellJob& job, int32_t to)
+{
+    for (int32_t r = 0;; r += Rows) {
+        r = std::min(r, to - Rows);
+        cellRowsAvx2<Two, Rows, Packed>(job.dst + int64_t(r) * job.dstPitch, job.dstPitch,
+                                        job.base + int64_t(r) * job.basePitch, job.basePitch, job.src,
+                                        int64_t(r) * job.srcPitch, job.srcPitch, job.count);
+        if (r + Rows == to)
+            return;
+    }
+}
+
 template <bool Two, bool Packed>
 __attribute__((target("avx2"), always_inline)) inline void cellPassAvx2(const CellJob& job)
 {
-    constexpr int32_t kStep = Two ? 8 : 4;
-    const uint8_t* const* src = job.src;
-    uint8_t* d = job.dst;
-    const uint8_t* b = job.base;
-    const int32_t dp = job.dstPitch, bp = job.basePitch, sp = job.srcPitch;
-    int32_t rows = job.rows;
-    int64_t at = 0;  // of the rows in every source
-    for (; rows >= kStep; rows -= kStep, at += kStep * sp) {
-        cellRowsAvx2<Two, kStep, Packed>(d, dp, b, bp, src, at, sp, job.count);
-        d += kStep * dp;
-        b += kStep * bp;
-    }
-    for (; rows > 0; --rows, at += sp) {
-        cellRowsAvx2<Two, 1, Packed>(d, dp, b, bp, src, at, sp, job.count);
-        d += dp;
-        b += bp;
-    }
+    const int32_t rows = job.rows;
+    if (rows >= (Two ? 8 : 4))
+        cellStripsAvx2<Two, Two ? 8 : 4, Packed>(job, rows);
+    else if (Two && rows >= 4)
+        cellStripsAvx2<Two, 4, Packed>(job, rows);
+    else if (rows >= 2)
+        cellStripsAvx2<Two, 2, Packed>(job, rows);
+    else
+        cellStripsAvx2<Two, 1, Packed>(job, rows);
 }
 
 // Windows of 32, 16 or 8 bytes for the narrow cells at the edges.
@@ -586,7 +596,7 @@ __attribute__((target("avx2"), always_inline)) inline void storeWindowAvx2(uint8
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
 
-// source | (below & (source == 0)), as in cellRowsAvx2.
+// source | (below & (source == 0)): the pixels of cellRowsAvx2.
 template <bool Two>
 __attribute__((target("avx2"), always_inline)) inline __m256i keyOverAvx2(__m256i below, __m256i v)
 {
