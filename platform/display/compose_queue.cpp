@@ -157,69 +157,100 @@ void ComposeQueue::fillRows(int32_t left, int32_t top, int32_t width, int32_t bo
         k.fill32(block, frameFillValue_);
 }
 
+// Points the job at a cell's copies, each read from `offset` on: the rows
+// start from the last opaque one when there is one, and the keyed ones above
+// it go to `keyed`. Whatever lies below the last opaque copy is covered by it.
+__attribute__((always_inline)) inline void ComposeQueue::gatherCopies(CellJob& job, const uint8_t** keyed,
+                                                                      uint32_t cell, uint32_t count, int64_t offset)
+{
+    const uint32_t* entry = cellEntries_.data() + cell + size_t(count) * grid_.cellCount;
+    uint32_t at = kCellDepth;
+    while (count-- > 0) {
+        entry -= grid_.cellCount;
+        const uint8_t* s = sources_[*entry & 0x7FFFFFFF].pixels + offset;
+        if (!(*entry >> 31)) {
+            job.base = s;
+            job.basePitch = gridPitch_;
+            break;
+        }
+        keyed[--at] = s;
+    }
+    job.src = keyed + at;
+    job.count = kCellDepth - at;
+}
+
 void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&), bool underFill)
 {
     const int32_t bandTop = band << bandShift_, bandBottom = std::min(view_.height, (band + 1) << bandShift_);
     const int32_t firstRow = (bandTop + grid_.biasY) >> grid_.shiftY;
     const int32_t lastRow = (bandBottom - 1 + grid_.biasY) >> grid_.shiftY;
-    const uint32_t* const planes = cellEntries_.data();
+    const uint32_t across = grid_.across;
+    const uint8_t* const depths = cellDepth_.data();
     CellJob job;
     job.dstPitch = view_.pitch;
     job.srcPitch = gridPitch_;
+    const uint8_t* keyed[kCellDepth];
     for (int32_t row = firstRow; row <= lastRow; ++row) {
-        const uint32_t rowStart = uint32_t(row) * grid_.across;
-        for (uint32_t cell = rowStart; cell != rowStart + grid_.across; ++cell) {
-            const uint32_t depth = cellDepth_[cell];
+        const uint32_t rowStart = uint32_t(row) * across;
+        const int32_t cellTop = (row << grid_.shiftY) - grid_.biasY;
+        // Cells of whole tiles lie inside the destination and share their
+        // rows within the band.
+        const int32_t from = std::max(cellTop, bandTop), to = std::min(cellTop + grid_.maskY + 1, bandBottom);
+        const int64_t offset = int64_t(from - cellTop) * gridPitch_;
+        uint8_t* const rowDst = view_.pixels + int64_t(from) * view_.pitch;
+        for (uint32_t cell = rowStart; cell != rowStart + across; ++cell) {
+            const uint32_t depth = depths[cell];
             if (depth == 0 && !underFill)
                 continue;
-            // The cell's tiles have their corner on the cell's corner.
             const int32_t cellLeft = (int32_t(cell - rowStart) << grid_.shiftX) - grid_.biasX;
-            const int32_t cellTop = (row << grid_.shiftY) - grid_.biasY;
-            int32_t left = cellLeft, top = cellTop, width = grid_.maskX + 1, height = grid_.maskY + 1;
-            if (underFill && (depth == 0 || (depth & kCellClipped))) {
-                // The part of the cell no copy covers, or may not cover.
-                const int32_t l = std::max(cellLeft, 0), r = std::min(cellLeft + width, view_.width);
-                const int32_t t = std::max(cellTop, bandTop), b = std::min(cellTop + height, bandBottom);
-                if (l < r && t < b)
-                    fillRows(l, t, r - l, b);
-                if (depth == 0)
-                    continue;
+            if (depth == 0 || (depth & kCellClipped)) {
+                runPartCell(cell, cellLeft, cellTop, bandTop, bandBottom, run, underFill);
+                continue;
             }
-            if (depth & kCellClipped) {
-                const uint64_t place = cellPlace_[cell];
-                left = int32_t(place & 0xFFFF);
-                top = int32_t((place >> 16) & 0xFFFF);
-                width = int32_t((place >> 32) & 0xFFFF);
-                height = int32_t(place >> 48);
-            }
-            const int32_t from = std::max(top, bandTop), to = std::min(top + height, bandBottom);
             if (from >= to)
                 continue;
-            const int32_t sx = left - cellLeft, sy = from - cellTop;
-            job.dst = view_.pixels + int64_t(from) * view_.pitch + (int64_t(left) << pixelShift_);
-            job.width = width;
+            job.dst = rowDst + (int64_t(cellLeft) << pixelShift_);
+            job.width = grid_.maskX + 1;
             job.rows = to - from;
-            // Whatever lies below the last opaque copy is covered by it.
-            const uint8_t* keyedSources[kCellDepth];
-            uint32_t at = kCellDepth;
-            const bool onFill = underFill && !(depth & kCellClipped);
-            job.base = onFill ? fillRow_.data() : job.dst;
-            job.basePitch = onFill ? 0 : view_.pitch;
-            for (uint32_t k = depth & kCellCountMask; k-- > 0;) {
-                const uint32_t entry = planes[k * grid_.cellCount + cell];
-                const uint8_t* s = sources_[entry & 0x7FFFFFFF].pixels + sy * gridPitch_ + (sx << pixelShift_);
-                if (!(entry >> 31)) {
-                    job.base = s;
-                    job.basePitch = gridPitch_;
-                    break;
-                }
-                keyedSources[--at] = s;
-            }
-            job.src = keyedSources + at;
-            job.count = kCellDepth - at;
+            job.base = underFill ? fillRow_.data() : job.dst;
+            job.basePitch = underFill ? 0 : view_.pitch;
+            gatherCopies(job, keyed, cell, depth, offset);
             run(job);
         }
     }
+}
+
+void ComposeQueue::runPartCell(uint32_t cell, int32_t cellLeft, int32_t cellTop, int32_t bandTop, int32_t bandBottom,
+                               void (*run)(const CellJob&), bool underFill)
+{
+    const uint32_t depth = cellDepth_[cell];
+    if (underFill) {
+        // The part of the cell no copy covers, or may not cover.
+        const int32_t l = std::max(cellLeft, 0), r = std::min(cellLeft + grid_.maskX + 1, view_.width);
+        const int32_t t = std::max(cellTop, bandTop), b = std::min(cellTop + grid_.maskY + 1, bandBottom);
+        if (l < r && t < b)
+            fillRows(l, t, r - l, b);
+        if (depth == 0)
+            return;
+    }
+    const uint64_t place = cellPlace_[cell];
+    const int32_t left = int32_t(place & 0xFFFF), top = int32_t((place >> 16) & 0xFFFF);
+    const int32_t width = int32_t((place >> 32) & 0xFFFF), height = int32_t(place >> 48);
+    const int32_t from = std::max(top, bandTop), to = std::min(top + height, bandBottom);
+    if (from >= to)
+        return;
+    CellJob job;
+    job.dstPitch = view_.pitch;
+    job.srcPitch = gridPitch_;
+    job.dst = view_.pixels + int64_t(from) * view_.pitch + (int64_t(left) << pixelShift_);
+    job.width = width;
+    job.rows = to - from;
+    job.base = job.dst;
+    job.basePitch = view_.pitch;
+    const uint8_t* keyed[kCellDepth];
+    gatherCopies(job, keyed, cell, depth & kCellCountMask,
+                 int64_t(from - cellTop) * gridPitch_ + (int64_t(left - cellLeft) << pixelShift_));
+    run(job);
 }
 
 // Splits rows [top, bottom) of `op` over the bands they touch.

@@ -225,6 +225,11 @@ private:
     // been run in this band: cells with no opaque copy start from it and
     // whatever no copy covers is filled.
     void runCells(int32_t band, void (*run)(const CellJob&), bool underFill);
+    // A cell of runCells that no whole tiles fill: cut by an edge, or empty
+    // over the frame's fill.
+    void runPartCell(uint32_t cell, int32_t cellLeft, int32_t cellTop, int32_t bandTop, int32_t bandBottom,
+                     void (*run)(const CellJob&), bool underFill);
+    void gatherCopies(CellJob& job, const uint8_t** keyed, uint32_t cell, uint32_t count, int64_t offset);
     // Fills rows [top, bottom) of the whole destination with the frame's fill.
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
 
