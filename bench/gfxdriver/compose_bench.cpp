@@ -1,9 +1,11 @@
 // The editor's frame through blitdrv: six layers of 16 x 16 tiles over a
 // 1920 x 1080 screen image, opaque and keyed, on both desktop formats, next
 // to memcpy of the same bytes; the present of that frame next to one memcpy;
-// and the upload of 10,000 tiles.
+// and the upload of 10,000 tiles. The frame and the present also report
+// their ratio to memcpy measured frame by frame (vs_memcpy).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -94,50 +96,88 @@ private:
     std::vector<GfxImage> cells_;
 };
 
-void BM_MemcpySixPasses(benchmark::State& state)
-{
-    const size_t bytes = size_t(kWidth) * kHeight * size_t(state.range(0) / 8);
-    std::vector<uint8_t> src(bytes, 1), dst(bytes, 0);
-    for (auto _ : state) {
-        for (int i = 0; i < kLayers; ++i) {
-            std::memcpy(dst.data(), src.data(), bytes);
+// memcpy passes over a frame's bytes: what composing and presenting a frame
+// are held to.
+class FramePasses {
+public:
+    FramePasses(int bits, int passes)
+        : bytes_(size_t(kWidth) * kHeight * size_t(bits / 8)), passes_(passes), src_(bytes_, 1), dst_(bytes_, 0)
+    {
+    }
+    int64_t bytes() const { return int64_t(bytes_) * passes_; }
+    void run()
+    {
+        for (int i = 0; i < passes_; ++i) {
+            std::memcpy(dst_.data(), src_.data(), bytes_);
             benchmark::ClobberMemory();
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes) * kLayers);
+
+private:
+    size_t bytes_;
+    int passes_;
+    std::vector<uint8_t> src_, dst_;
+};
+
+void memcpyPasses(benchmark::State& state, int passes)
+{
+    FramePasses copy(int(state.range(0)), passes);
+    for (auto _ : state)
+        copy.run();
+    state.SetBytesProcessed(state.iterations() * copy.bytes());
+}
+
+void BM_MemcpySixPasses(benchmark::State& state)
+{
+    memcpyPasses(state, kLayers);
+}
+
+void BM_MemcpyOnePass(benchmark::State& state)
+{
+    memcpyPasses(state, 1);
+}
+
+// Times `work` as the benchmark's iteration, each followed by `copy`, timed
+// apart: vs_memcpy is the ratio of the two taken side by side, which holds
+// up on a machine whose speed drifts during a run better than the times of
+// two benchmarks do.
+template <typename Work>
+void timeAgainstMemcpy(benchmark::State& state, FramePasses& copy, Work work)
+{
+    using Clock = std::chrono::steady_clock;
+    double working = 0, copying = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        work();
+        const Clock::time_point done = Clock::now();
+        copy.run();
+        const double seconds = std::chrono::duration<double>(done - start).count();
+        working += seconds;
+        copying += std::chrono::duration<double>(Clock::now() - done).count();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["vs_memcpy"] = copying > 0 ? working / copying : 0;
+    state.SetBytesProcessed(state.iterations() * copy.bytes());
 }
 
 // banded 0 runs every blit at once, for comparison with recorded bands.
 void BM_Compose(benchmark::State& state)
 {
     Scene scene(int(state.range(0)));
+    FramePasses copy(int(state.range(0)), kLayers);
     const bool keyed = state.range(1) != 0;
     display::testing::setDeferredComposition(state.range(2) != 0);
-    for (auto _ : state)
-        scene.compose(keyed);
+    timeAgainstMemcpy(state, copy, [&] { scene.compose(keyed); });
     display::testing::setDeferredComposition(true);
     state.counters["blits"] = double(kLayers * kColumns * kRows);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * (state.range(0) / 8) * kLayers);
-}
-
-void BM_MemcpyOnePass(benchmark::State& state)
-{
-    const size_t bytes = size_t(kWidth) * kHeight * size_t(state.range(0) / 8);
-    std::vector<uint8_t> src(bytes, 1), dst(bytes, 0);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void BM_Present(benchmark::State& state)
 {
     Scene scene(int(state.range(0)));
+    FramePasses copy(int(state.range(0)), 1);
     scene.compose(true);
-    for (auto _ : state)
-        gfxShowPage();
-    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * (state.range(0) / 8));
+    timeAgainstMemcpy(state, copy, [] { gfxShowPage(); });
 }
 
 void BM_UploadTenThousandTiles(benchmark::State& state)
@@ -166,9 +206,10 @@ BENCHMARK(BM_MemcpySixPasses)->ArgsProduct({kFormats})->Unit(benchmark::kMillise
 BENCHMARK(BM_Compose)
     ->ArgsProduct({kFormats, {0, 1}, {1, 0}})
     ->ArgNames({"bits", "keyed", "banded"})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOnePass)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Present)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present)->ArgsProduct({kFormats})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadTenThousandTiles)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 
 }  // namespace
