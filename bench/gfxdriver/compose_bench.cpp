@@ -137,23 +137,26 @@ void BM_MemcpyOnePass(benchmark::State& state)
     memcpyPasses(state, 1);
 }
 
-// Times `work` as the benchmark's iteration, each followed by `copy`, timed
-// apart: vs_memcpy is the ratio of the two taken side by side, which holds
-// up on a machine whose speed drifts during a run better than the times of
-// two benchmarks do.
+// Times `work` as the benchmark's iteration and `copy` beside it: each is
+// run twice in a row and timed the second time, so both find the caches as
+// they leave them, as when they run on their own. vs_memcpy is the ratio of
+// the two taken side by side, which holds up better than the times of two
+// benchmarks on a machine whose speed drifts during a run.
 template <typename Work>
 void timeAgainstMemcpy(benchmark::State& state, FramePasses& copy, Work work)
 {
     using Clock = std::chrono::steady_clock;
+    auto secondRun = [](auto&& run) {
+        run();
+        const Clock::time_point start = Clock::now();
+        run();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
     double working = 0, copying = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        work();
-        const Clock::time_point done = Clock::now();
-        copy.run();
-        const double seconds = std::chrono::duration<double>(done - start).count();
+        const double seconds = secondRun(work);
+        copying += secondRun([&] { copy.run(); });
         working += seconds;
-        copying += std::chrono::duration<double>(Clock::now() - done).count();
         state.SetIterationTime(seconds);
     }
     state.counters["vs_memcpy"] = copying > 0 ? working / copying : 0;
