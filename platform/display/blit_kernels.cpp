@@ -497,9 +497,24 @@ __attribute__((target("avx2"))) void band32Avx2(const BandJob& job, const BandOp
     bandAvx2<false>(job, ops, count);
 }
 
+// A keyed pixel of the cells: the source unless that is 0, when it is what
+// lies below.
+template <bool Two>
+__attribute__((target("avx2"), always_inline)) inline __m256i keyOverAvx2(__m256i below, __m256i v)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_blendv_epi8(v, below, Two ? _mm256_cmpeq_epi16(v, zero) : _mm256_cmpeq_epi32(v, zero));
+}
+
+template <bool Two>
+__attribute__((target("avx2"), always_inline)) inline __m128i keyOverAvx2(__m128i below, __m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_blendv_epi8(v, below, Two ? _mm_cmpeq_epi16(v, zero) : _mm_cmpeq_epi32(v, zero));
+}
+
 // Lays `count` keyed tile rows over `Rows` rows held in registers, a row
-// being one register at 16 bits and two at 32. A keyed pixel is the source
-// unless that is 0, when it is what lies below: a blend on (source == 0).
+// being one register at 16 bits and two at 32.
 // Tiles of a set are usually packed rows; their pitch is then a constant
 // and the rows' addresses need no arithmetic (`Packed`).
 template <bool Two, int Rows, bool Packed>
@@ -512,7 +527,6 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
 #pragma GCC unroll 8
     for (int i = 0; i < Rows * kRegs; ++i)
         acc[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (i / kRegs) * bp + (i % kRegs) * 32));
-    const __m256i zero = _mm256_setzero_si256();
     for (uint32_t j = 0; j < count; ++j) {
         const uint8_t* s = src[j] + at;
         const int32_t p = Packed ? 32 * kRegs : sp;
@@ -522,8 +536,7 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
             // One load per row: left alone the compiler reads it twice, as
             // operands of the compare and of the blend.
             asm("" : "+x"(v));
-            const __m256i clear = Two ? _mm256_cmpeq_epi16(v, zero) : _mm256_cmpeq_epi32(v, zero);
-            acc[i] = _mm256_blendv_epi8(v, acc[i], clear);
+            acc[i] = keyOverAvx2<Two>(acc[i], v);
         }
     }
 #pragma GCC unroll 8
@@ -531,7 +544,7 @@ __attribute__((target("avx2"), always_inline)) inline void cellRowsAvx2(uint8_t*
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + (i / kRegs) * dp + (i % kRegs) * 32), acc[i]);
 }
 
-// Rows [from, to) of a cell, `Rows` at a time. The last pass may overlap the
+// Rows [0, to) of a cell, `Rows` at a time. The last pass may overlap the
 // one before it: laying a cell's copies again over rows that already hold
 // them changes nothing, since a keyed copy over its own result gives that
 // result, and an opaque base is read from its source again.
@@ -594,21 +607,6 @@ __attribute__((target("avx2"), always_inline)) inline void storeWindowAvx2(uint8
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     else
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-}
-
-// source | (below & (source == 0)): the pixels of cellRowsAvx2.
-template <bool Two>
-__attribute__((target("avx2"), always_inline)) inline __m256i keyOverAvx2(__m256i below, __m256i v)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    return _mm256_or_si256(v, _mm256_and_si256(below, Two ? _mm256_cmpeq_epi16(v, zero) : _mm256_cmpeq_epi32(v, zero)));
-}
-
-template <bool Two>
-__attribute__((target("avx2"), always_inline)) inline __m128i keyOverAvx2(__m128i below, __m128i v)
-{
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_or_si128(v, _mm_and_si128(below, Two ? _mm_cmpeq_epi16(v, zero) : _mm_cmpeq_epi32(v, zero)));
 }
 
 // A cell whose rows are `bytes` long, Bytes to twice that, as two windows

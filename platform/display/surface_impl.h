@@ -230,7 +230,8 @@ private:
     void runPartCell(uint32_t cell, int32_t cellLeft, int32_t cellTop, int32_t bandTop, int32_t bandBottom,
                      void (*run)(const CellJob&), bool underFill);
     void gatherCopies(CellJob& job, const uint8_t** keyed, uint32_t cell, uint32_t count, int64_t offset);
-    // Fills rows [top, bottom) of the whole destination with the frame's fill.
+    // Fills columns [left, left + width) of rows [top, bottom) with the
+    // frame's fill.
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
 
     void begin(SurfaceImpl& dest);
