@@ -86,3 +86,5 @@ void CEditor::updateToolbar()
     setImage(kModeEntities, editMode == kModeEntities ? 20 : 11);
     setImage(kModeZones, editMode == kModeZones ? 19 : 10);
 }
+
+void CEditor::updateUndoMenu() {}

@@ -53,6 +53,8 @@ bool CEditor::init(winsys::Hinstance instanceHandle, int32_t showCommand)
     viewHeight = 450;
     tileset.makeDefault();
     map.initDefaults();
+    history.attach(map, tileset);
+    history.setListener([this] { historyChanged(); });
     setEditMode(0);
     winsys::showWindow(hwndMain, showCommand);
     winsys::setFocus(hwndMain);
@@ -80,6 +82,12 @@ void CEditor::messageLoop()
         winsys::translateMessage(msg);
         winsys::dispatchMessage(msg);
     }
+}
+
+void CEditor::historyChanged()
+{
+    refreshTitle();
+    updateUndoMenu();
 }
 
 void CEditor::shutdown()

@@ -3,6 +3,7 @@
 // is exactly one, owned by the entry function for the whole run.
 #pragma once
 
+#include "editor/history/edit_history.h"
 #include "editor/map/map.h"
 #include "editor/render/gfx_image.h"
 #include "editor/render/tile_image_cache.h"
@@ -71,6 +72,11 @@ public:
     void setStatusText(int32_t part, const char* text);
     // The commands that open a property dialog.
     void runDialogCommand(uint32_t command);
+    // The history's state changed: the title and the Undo and Redo items
+    // follow it.
+    void historyChanged();
+    void refreshTitle();
+    void updateUndoMenu();
     // Posts the main window a paint request.
     void repaint();
     void renderView();
@@ -86,6 +92,8 @@ public:
     CTileset tileset;
     CLayerClipboard clipboard;
     CTileImageCache tileImages;
+    // After the documents, so that it stops watching them before they go.
+    CEditHistory history;
     CGfxImage overlayImage;
     int32_t scrollX = 0;
     int32_t scrollY = 0;

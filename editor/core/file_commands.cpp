@@ -104,6 +104,8 @@ void CEditor::setMapTitle()
     setWindowText(hwndMain, formatText("Tarnix 0.999 - [%s]", fileName));
 }
 
+void CEditor::refreshTitle() {}
+
 bool CEditor::openMap()
 {
     char name[kDialogNameSize] = "";

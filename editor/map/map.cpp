@@ -78,14 +78,14 @@ void CMap::initDefaults()
     setRenderString("1E");
 }
 
-void CMap::resize(int32_t newWidth, int32_t newHeight)
+bool CMap::resize(int32_t newWidth, int32_t newHeight)
 {
     const int32_t w = std::clamp(newWidth, 1, kMapMaxSide);
     const int32_t h = std::clamp(newHeight, 1, kMapMaxSide);
     const size_t n = cells(w, h);
     if (!fitsInPhysicalMemory(uint64_t{n} * (2 + 2 * uint64_t(d_.layerCount)))) {
         logWrite("Not enough memory to resize the map to %d x %d", w, h);
-        return;
+        return false;
     }
     // Everything is allocated before anything is replaced, so a map too big
     // for memory leaves the old one whole.
@@ -98,7 +98,7 @@ void CMap::resize(int32_t newWidth, int32_t newHeight)
             tiles[i] = std::make_unique<uint16_t[]>(n);
     } catch (const std::bad_alloc&) {
         logWrite("Not enough memory to resize the map to %d x %d", w, h);
-        return;
+        return false;
     }
     const int32_t keepW = std::min(d_.width, w);
     const int32_t keepH = std::min(d_.height, h);
@@ -127,6 +127,7 @@ void CMap::resize(int32_t newWidth, int32_t newHeight)
     d_.obstruction = std::move(obstruction);
     d_.width = w;
     d_.height = h;
+    return true;
 }
 
 bool CMap::setLayerCount(int32_t count)

@@ -57,8 +57,9 @@ public:
 
     void initDefaults();
     // Keeps the top-left area common to the old and new size; new cells are
-    // 0. Sizes are kept to 1..65535 so the map always has a cell.
-    void resize(int32_t newWidth, int32_t newHeight);
+    // 0. Sizes are kept to 1..65535 so the map always has a cell. False (and
+    // the map unchanged) when the new cells do not fit in memory.
+    bool resize(int32_t newWidth, int32_t newHeight);
 
     // Sets the number of layers (1..6). New layers get the map's size, tile 0
     // everywhere, parallax 1/1 and show; layers beyond the count are dropped.
