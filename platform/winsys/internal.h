@@ -120,6 +120,8 @@ void queueInput(Window* w, uint32_t message, WParam wParam, LParam lParam, uint3
                 uint32_t character = 0);
 void requestPaint(Window* w);
 void dropMessagesFor(Window* w);
+// Stops the window's timers (timer.cpp).
+void killTimersOf(Window* w);
 // Runs one round of Qt events without waiting (and deferred deletions when
 // no handler of ours is on the stack).
 void processQtEvents(bool wait);

@@ -46,6 +46,7 @@ constexpr uint32_t WM_INITDIALOG = 0x0110;     // wParam: control to focus; lPar
 constexpr uint32_t WM_COMMAND = 0x0111;        // wParam: id | notification << 16; lParam: control or 0
 constexpr uint32_t WM_HSCROLL = 0x0112;        // wParam: request | position << 16; lParam: control or 0
 constexpr uint32_t WM_VSCROLL = 0x0113;
+constexpr uint32_t WM_TIMER = 0x0114;          // wParam: the timer's id (timer.h)
 
 // Mouse. For buttons and moves wParam holds the key flags (MK_*) and lParam the
 // client position, x in the low and y in the high word (signed 16-bit each).

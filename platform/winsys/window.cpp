@@ -75,6 +75,7 @@ void destroyTree(Window* w)
     w->alive = false;
     core().liveWindows.erase(w);
     dropMessagesFor(w);
+    killTimersOf(w);
     if (w->parent)
         std::erase(w->parent->children, w);
     if (w->menu) {
