@@ -4,9 +4,57 @@
 #include "editor/render/gfx_image.h"
 #include "editor/tileset/tileset.h"
 
-#include <cstddef>
-#include <memory>
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
+
+bool CTileImageCache::storeGeometry(int32_t tileWidth, int32_t tileHeight, int32_t count, const uint8_t* palette)
+{
+    paletted_ = palette != nullptr;
+    if (palette) {
+        // One tile's worth at a time: the whole set converted at once could
+        // be many times the size of the indices.
+        const size_t tilePixels = static_cast<size_t>(tileWidth) * static_cast<size_t>(tileHeight);
+        converted_.reset(new (std::nothrow) uint32_t[tilePixels]);
+        if (!converted_) {
+            logWrite("CTileImageCache: no memory for %ix%i tiles", tileWidth, tileHeight);
+            return false;
+        }
+        std::memcpy(palette_.data(), palette, palette_.size());
+        colours_[0] = paletteToPixel(palette, 0, 0);
+        for (int i = 1; i < 256; ++i)
+            colours_[i] = paletteToPixel(palette, static_cast<uint8_t>(i), 255);
+    }
+    if (!images_.resize(count)) {
+        logWrite("CTileImageCache: no memory for %i tile images", count);
+        return false;
+    }
+    tileWidth_ = tileWidth;
+    tileHeight_ = tileHeight;
+    tileCount_ = count;
+    return true;
+}
+
+GfxHandle CTileImageCache::makeImage(const void* data, int32_t index)
+{
+    const size_t tilePixels = static_cast<size_t>(tileWidth_) * static_cast<size_t>(tileHeight_);
+    const size_t first = static_cast<size_t>(index) * tilePixels;
+    const uint32_t* pixels = nullptr;
+    if (paletted_) {
+        const uint8_t* indices = static_cast<const uint8_t*>(data) + first;
+        uint32_t* out = converted_.get();
+        for (size_t p = 0; p < tilePixels; ++p)
+            out[p] = colours_[indices[p]];
+        pixels = out;
+    } else {
+        pixels = static_cast<const uint32_t*>(data) + first;
+    }
+    const GfxHandle image = gfx.gfxCreateImage(tileWidth_, tileHeight_);
+    gfx.gfxCopyPixelData(image, pixels, tileWidth_, tileHeight_);
+    return image;
+}
 
 void CTileImageCache::build(const void* data, const uint8_t* palette, int32_t tileWidth, int32_t tileHeight,
                             int32_t count)
@@ -14,50 +62,113 @@ void CTileImageCache::build(const void* data, const uint8_t* palette, int32_t ti
     if (tileWidth < 1 || tileHeight < 1 || count < 1 || !data)
         return;
     freeAll();
-    const size_t tilePixels = static_cast<size_t>(tileWidth) * static_cast<size_t>(tileHeight);
-    std::unique_ptr<uint32_t[]> converted;
-    if (palette) {
-        // One tile's worth at a time: the whole set converted at once could
-        // be many times the size of the indices.
-        converted.reset(new (std::nothrow) uint32_t[tilePixels]);
-        if (!converted) {
-            logWrite("CTileImageCache: no memory for %ix%i tiles", tileWidth, tileHeight);
-            return;
-        }
-    }
-    if (!images_.resize(count)) {
-        logWrite("CTileImageCache: no memory for %i tile images", count);
+    if (!storeGeometry(tileWidth, tileHeight, count, palette)) {
+        freeAll();
         return;
     }
-    tileWidth_ = tileWidth;
-    tileHeight_ = tileHeight;
-    tileCount_ = count;
-    for (int32_t i = 0; i < count; ++i) {
-        const size_t first = static_cast<size_t>(i) * tilePixels;
-        const uint32_t* pixels = nullptr;
-        if (palette) {
-            const uint8_t* indices = static_cast<const uint8_t*>(data) + first;
-            for (size_t p = 0; p < tilePixels; ++p)
-                converted[p] = indices[p] == 0 ? paletteToPixel(palette, 0, 0) : paletteToPixel(palette, indices[p], 255);
-            pixels = converted.get();
-        } else {
-            pixels = static_cast<const uint32_t*>(data) + first;
-        }
-        images_[i] = gfx.gfxCreateImage(tileWidth, tileHeight);
-        gfx.gfxCopyPixelData(images_[i], pixels, tileWidth, tileHeight);
+    for (int32_t i = 0; i < count; ++i)
+        images_[i] = makeImage(data, i);
+}
+
+void CTileImageCache::remember(const CTileset& tileset)
+{
+    revision_ = tileset.pixelRevision();
+    const uint64_t* stamps = tileset.tileStamps();
+    stamps_.reset(stamps ? new (std::nothrow) uint64_t[static_cast<size_t>(tileCount_)] : nullptr);
+    if (stamps_)
+        std::copy(stamps, stamps + tileCount_, stamps_.get());
+}
+
+void CTileImageCache::forget()
+{
+    revision_ = 0;
+    stamps_.reset();
+}
+
+bool CTileImageCache::rebuildChanged(const CTileset& tileset)
+{
+    const uint64_t* stamps = tileset.tileStamps();
+    const bool paletted = tileset.bytesPerPixel() == 1;
+    if (revision_ == 0 || !stamps || !stamps_ || tileWidth_ != tileset.tileWidth() ||
+        tileHeight_ != tileset.tileHeight() || paletted_ != paletted ||
+        (paletted && std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) != 0))
+        return false;
+
+    const int32_t oldCount = tileCount_;
+    std::vector<GfxHandle> old(images_.data(), images_.data() + oldCount);
+    std::unique_ptr<uint64_t[]> oldStamps = std::move(stamps_);
+    const int32_t count = tileset.tileCount();
+    if (!images_.resize(count)) {
+        // The old handles are still in `old`; the images go with them.
+        for (GfxHandle image : old)
+            if (image != 0)
+                gfx.gfxFreeImage(image);
+        images_.clear();
+        tileCount_ = 0;
+        logWrite("CTileImageCache: no memory for %i tile images", count);
+        return true;
     }
+    tileCount_ = count;
+
+    // A tile keeps its image when its stamp is found among the old ones. An
+    // insert or a delete shifts the rest by one, so the place beside the
+    // last match is tried before the whole table is searched.
+    std::unordered_map<uint64_t, int32_t> where;
+    auto find = [&](int32_t i, int32_t shift) -> int32_t {
+        for (const int32_t d : {shift, shift - 1, shift + 1}) {
+            const int64_t j = int64_t{i} + d;
+            if (j >= 0 && j < oldCount && oldStamps[j] == stamps[i] && old[j] != 0)
+                return static_cast<int32_t>(j);
+        }
+        if (where.empty())
+            for (int32_t j = 0; j < oldCount; ++j)
+                where.emplace(oldStamps[j], j);
+        const auto hit = where.find(stamps[i]);
+        return hit != where.end() && old[hit->second] != 0 ? hit->second : -1;
+    };
+    const uint8_t* pixels = tileset.pixels();
+    int32_t shift = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t j = find(i, shift);
+        if (j >= 0) {
+            images_[i] = old[j];
+            old[j] = 0;
+            shift = j - i;
+        } else {
+            images_[i] = makeImage(pixels, i);
+        }
+    }
+    for (GfxHandle image : old)
+        if (image != 0)
+            gfx.gfxFreeImage(image);
+    return true;
 }
 
 bool CTileImageCache::buildFromTileset(const CTileset& tileset)
 {
     // build keeps the old images for a count of 0; for a tileset whose last
     // tile was deleted they would go on showing tiles that no longer exist.
-    if (tileset.tileCount() < 1) {
+    if (tileset.tileCount() < 1 || !tileset.pixels()) {
         freeAll();
         return true;
     }
-    build(tileset.pixels(), tileset.bytesPerPixel() == 1 ? tileset.palette().data() : nullptr, tileset.tileWidth(),
-          tileset.tileHeight(), tileset.tileCount());
+    const bool paletted = tileset.bytesPerPixel() == 1;
+    // Nothing changed since the last build: the usual case on activation.
+    if (revision_ != 0 && revision_ == tileset.pixelRevision() && paletted_ == paletted &&
+        (!paletted || std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) == 0))
+        return true;
+    if (!rebuildChanged(tileset)) {
+        build(tileset.pixels(), paletted ? tileset.palette().data() : nullptr, tileset.tileWidth(),
+              tileset.tileHeight(), tileset.tileCount());
+    }
+    // An image the driver did not make (none loaded yet, or out of images)
+    // is tried again next time instead of being taken as done.
+    const bool complete = tileCount_ == tileset.tileCount() &&
+                          std::find(images_.data(), images_.data() + tileCount_, 0u) == images_.data() + tileCount_;
+    if (complete)
+        remember(tileset);
+    else
+        forget();
     return true;
 }
 
@@ -72,6 +183,8 @@ void CTileImageCache::freeAll()
     tileWidth_ = 0;
     tileHeight_ = 0;
     images_.clear();
+    converted_.reset();
+    forget();
 }
 
 void CTileImageCache::blitTile(int32_t x, int32_t y, int32_t index) const

@@ -4,7 +4,10 @@
 #include "editor/render/gfx_api.h"
 #include "editor/render/grow_array.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CTileset;
 
@@ -17,8 +20,13 @@ public:
 
     // data holds count tiles one after the other: input pixels without a
     // palette, one index a pixel with one (index 0 see-through). A size or
-    // count below 1, or no data, leaves the cache as it is.
+    // count below 1, or no data, leaves the cache as it is. Every image is
+    // made anew.
     void build(const void* data, const uint8_t* palette, int32_t tileWidth, int32_t tileHeight, int32_t count);
+    // Makes the images of the tileset's tiles. Only the tiles whose pixels
+    // changed since the last build from a tileset get new images; the others
+    // keep theirs (following their tile when tiles were inserted or deleted).
+    // A new tile size, depth or palette makes every image anew.
     bool buildFromTileset(const CTileset& tileset);
     void freeAll();
     // Nothing for an empty cache or an index outside 0..tileCount-1.
@@ -30,8 +38,26 @@ public:
     const CGrowArray& images() const { return images_; }
 
 private:
+    using Palette = std::array<uint8_t, 768>;
+
+    bool storeGeometry(int32_t tileWidth, int32_t tileHeight, int32_t count, const uint8_t* palette);
+    GfxHandle makeImage(const void* data, int32_t index);
+    bool rebuildChanged(const CTileset& tileset);
+    void remember(const CTileset& tileset);
+    void forget();
+
     int32_t tileWidth_ = 0;
     int32_t tileHeight_ = 0;
     int32_t tileCount_ = 0;
     CGrowArray images_;
+
+    // What the images were made from: the palette mode's colours, and for a
+    // build from a tileset its revision and the stamp of each tile's pixels.
+    bool paletted_ = false;
+    std::array<uint32_t, 256> colours_{};
+    Palette palette_{};
+    uint64_t revision_ = 0;
+    std::unique_ptr<uint64_t[]> stamps_;
+    // One tile converted from palette indices.
+    std::unique_ptr<uint32_t[]> converted_;
 };

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -41,7 +42,7 @@ uint16_t pixelToWord16(const uint8_t* in)
     return static_cast<uint16_t>(((in[0] & 0xF8) << 8) | ((in[1] & 0xFC) << 3) | (in[2] >> 3));
 }
 
-bool deflateSyncFlushed(const uint8_t* in, size_t size, std::vector<uint8_t>& out)
+bool deflateSyncFlushed(const uint8_t* in, size_t size, std::vector<uint8_t>& out, const Progress& progress)
 {
     // The engine sizes its buffer the same way; an 11/10 margin covers the
     // stored blocks that incompressible data falls back to.
@@ -54,13 +55,26 @@ bool deflateSyncFlushed(const uint8_t* in, size_t size, std::vector<uint8_t>& ou
     std::memset(&zs, 0, sizeof zs);
     if (deflateInit_(&zs, Z_DEFAULT_COMPRESSION, kEngineZlibVersion, static_cast<int>(sizeof zs)) != Z_OK)
         return false;
-    zs.next_in = const_cast<Bytef*>(in);
-    zs.avail_in = static_cast<uInt>(size);
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(capacity);
-    const int result = deflate(&zs, Z_SYNC_FLUSH);
+    // deflate's output does not depend on how its input is split while no
+    // flush is asked for, so slices give the bytes of one single call.
+    constexpr size_t kSlice = size_t{1} << 20;
+    size_t done = 0;
+    int result = Z_OK;
+    for (;;) {
+        const size_t take = progress ? std::min(kSlice, size - done) : size - done;
+        const bool last = done + take == size;
+        zs.next_in = const_cast<Bytef*>(in + done);
+        zs.avail_in = static_cast<uInt>(take);
+        result = deflate(&zs, last ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+        done += take - zs.avail_in;
+        if (last || result != Z_OK || zs.avail_in != 0)
+            break;
+        progress(done, size);
+    }
     // A full output buffer may hold back part of the flush, so it fails too.
-    const bool complete = result == Z_OK && zs.avail_in == 0 && zs.avail_out > 0;
+    const bool complete = result == Z_OK && done == size && zs.avail_in == 0 && zs.avail_out > 0;
     const size_t produced = zs.total_out;
     deflateEnd(&zs);
     if (!complete)

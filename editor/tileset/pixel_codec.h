@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tix_codec {
@@ -19,7 +20,10 @@ uint16_t pixelToWord16(const uint8_t* in);
 // One zlib stream (with the two-byte header) from a single deflate call
 // that ends with a sync flush: no final block and no checksum, the form the
 // engine reads. False when zlib fails or the output does not fit the buffer.
-bool deflateSyncFlushed(const uint8_t* in, size_t size, std::vector<uint8_t>& out);
+// With a progress function the input is fed in slices, and it hears the
+// bytes done and the total after each; the stream is the same either way.
+using Progress = std::function<void(size_t done, size_t total)>;
+bool deflateSyncFlushed(const uint8_t* in, size_t size, std::vector<uint8_t>& out, const Progress& progress = {});
 // Inflates in with one sync-flushed call into exactly outSize bytes; a stream
 // without an end is accepted. False unless all outSize bytes were produced.
 bool inflateExactly(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);

@@ -10,6 +10,7 @@
 #include "platform/winsys/window_class.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace winsys;
@@ -58,7 +59,7 @@ Rect CPixelEditor::previewRect() const
 
 int64_t CPixelEditor::run(Hinstance instance, Hwnd owner, CTileset& tileset, int32_t index)
 {
-    if (index < 0 || index >= tileset.tileCount() || !tileset.tilePixels(index))
+    if (index < 0 || index >= tileset.tileCount() || !std::as_const(tileset).tilePixels(index))
         return -1;
     tileset_ = &tileset;
     index_ = index;

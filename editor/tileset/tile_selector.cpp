@@ -12,6 +12,7 @@
 #include "platform/winsys/window_class.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace winsys;
 
@@ -70,7 +71,7 @@ void CTileSelector::rebuildImages()
 {
     // Building from a tileset without tiles would keep the old images, and
     // with them a grid of tiles that are gone.
-    if (!tileset_ || tileset_->tileCount() < 1 || !tileset_->pixels())
+    if (!tileset_ || tileset_->tileCount() < 1 || !std::as_const(*tileset_).pixels())
         images_.freeAll();
     else
         images_.buildFromTileset(*tileset_);

@@ -3,6 +3,8 @@
 #include "common/log.h"
 #include "editor/tileset/pixel_size.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -16,6 +18,23 @@ std::unique_ptr<uint8_t[]> zeroedArray(size_t bytes)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]());
 }
 
+// One counter for every stamp and revision of the process, so that a value,
+// once given, names one content only.
+std::atomic<uint64_t> nextStamp{1};
+
+uint64_t takeStamps(uint64_t count)
+{
+    return nextStamp.fetch_add(count, std::memory_order_relaxed);
+}
+
+// Stamps cost 8 bytes a tile; for tilesets of many tiny tiles they would
+// outgrow the pixels, and such a tileset goes without (all counts as changed).
+bool keepsStamps(int32_t count, size_t tileBytes)
+{
+    const size_t stampBytes = static_cast<size_t>(count) * sizeof(uint64_t);
+    return count > 0 && stampBytes <= std::max(static_cast<size_t>(count) * tileBytes, size_t{8} << 20);
+}
+
 }  // namespace
 
 CTileset::CTileset()
@@ -25,6 +44,7 @@ CTileset::CTileset()
 
 CTileset::~CTileset()
 {
+    observer_ = nullptr;
     freePixels();
 }
 
@@ -62,6 +82,8 @@ bool CTileset::resetTiles(uint8_t bytesPerPixel, int32_t width, int32_t height, 
     std::unique_ptr<uint8_t[]> fresh = zeroedArray(total);
     if (!fresh)
         return false;
+    if (observer_)
+        observer_->tilesetReplaced();
     adopt(std::move(fresh), bytesPerPixel, width, height, count, tile);
     return true;
 }
@@ -75,13 +97,38 @@ void CTileset::adopt(std::unique_ptr<uint8_t[]> pixels, uint8_t bytesPerPixel, i
     tileHeight_ = height;
     tileCount_ = count;
     tileBytes_ = tileBytes;
+    stamps_.reset(keepsStamps(count, tileBytes) ? new (std::nothrow) uint64_t[static_cast<size_t>(count)] : nullptr);
+    touchAll();
+}
+
+void CTileset::touchAll()
+{
+    const uint64_t first = takeStamps(1 + static_cast<uint64_t>(tileCount_));
+    pixelRevision_ = first;
+    if (stamps_)
+        for (int32_t i = 0; i < tileCount_; ++i)
+            stamps_[i] = first + 1 + static_cast<uint64_t>(i);
+}
+
+void CTileset::touchTile(int32_t index)
+{
+    if (index < 0 || index >= tileCount_)
+        return;
+    const uint64_t first = takeStamps(2);
+    pixelRevision_ = first;
+    if (stamps_)
+        stamps_[index] = first + 1;
 }
 
 void CTileset::freePixels()
 {
+    if (observer_)
+        observer_->tilesetReplaced();
     // The count goes with the pixels, so nothing reads tiles that are gone.
     pixels_.reset();
     tileCount_ = 0;
+    stamps_.reset();
+    pixelRevision_ = takeStamps(1);
 }
 
 const uint8_t* CTileset::tilePixels(int32_t index) const
@@ -93,6 +140,7 @@ const uint8_t* CTileset::tilePixels(int32_t index) const
 
 uint8_t* CTileset::tilePixels(int32_t index)
 {
+    touchTile(index);
     return const_cast<uint8_t*>(static_cast<const CTileset*>(this)->tilePixels(index));
 }
 
@@ -113,13 +161,22 @@ void CTileset::insertTile(int32_t index)
         logWrite("Cannot insert a tile: out of memory");
         return;
     }
+    if (observer_)
+        observer_->tileInserting(index);
     const size_t before = static_cast<size_t>(index) * tile;
     const size_t after = static_cast<size_t>(tileCount_ - index) * tile;
     if (pixels_) {
         std::memcpy(fresh.get(), pixels_.get(), before);
         std::memcpy(fresh.get() + before + tile, pixels_.get() + before, after);
     }
+    // The tiles that move keep their stamps, so their images can move too.
+    const std::unique_ptr<uint64_t[]> oldStamps = std::move(stamps_);
+    const int32_t oldCount = tileCount_;
     adopt(std::move(fresh), bytesPerPixel_, tileWidth_, tileHeight_, tileCount_ + 1, tile);
+    if (oldStamps && stamps_) {
+        std::copy(oldStamps.get(), oldStamps.get() + index, stamps_.get());
+        std::copy(oldStamps.get() + index, oldStamps.get() + oldCount, stamps_.get() + index + 1);
+    }
 }
 
 void CTileset::deleteTile(int32_t index)
@@ -133,11 +190,19 @@ void CTileset::deleteTile(int32_t index)
         logWrite("Cannot delete a tile: out of memory");
         return;
     }
+    if (observer_)
+        observer_->tileDeleting(index);
     const size_t before = static_cast<size_t>(index) * tile;
     const size_t after = static_cast<size_t>(tileCount_ - 1 - index) * tile;
     std::memcpy(fresh.get(), pixels_.get(), before);
     std::memcpy(fresh.get() + before, pixels_.get() + before + tile, after);
+    const std::unique_ptr<uint64_t[]> oldStamps = std::move(stamps_);
+    const int32_t oldCount = tileCount_;
     adopt(std::move(fresh), bytesPerPixel_, tileWidth_, tileHeight_, tileCount_ - 1, tile);
+    if (oldStamps && stamps_) {
+        std::copy(oldStamps.get(), oldStamps.get() + index, stamps_.get());
+        std::copy(oldStamps.get() + index + 1, oldStamps.get() + oldCount, stamps_.get() + index);
+    }
 }
 
 void CTileset::copyTile(CTileBuffer& buffer, int32_t index) const
@@ -162,6 +227,8 @@ void CTileset::pasteTile(const CTileBuffer& buffer, int32_t index)
 {
     if (!fits(buffer, index))
         return;
+    if (observer_)
+        observer_->tileChanging(index);
     std::memcpy(tilePixels(index), buffer.pixels(), tileBytes_);
 }
 
@@ -169,6 +236,8 @@ void CTileset::pasteTileTransparent(const CTileBuffer& buffer, int32_t index)
 {
     if (!fits(buffer, index))
         return;
+    if (observer_)
+        observer_->tileChanging(index);
     uint8_t* target = tilePixels(index);
     const uint8_t* source = buffer.pixels();
     const size_t step = bytesPerPixel_;

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "editor/tileset/tile_buffer.h"
+#include "editor/tileset/tileset_observer.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CTileset {
 public:
@@ -49,10 +52,30 @@ public:
     size_t pixelBytes() const { return tileBytes_ * static_cast<size_t>(tileCount_); }
     // All tiles; null after freePixels or a failed load.
     const uint8_t* pixels() const { return pixels_.get(); }
-    uint8_t* pixels() { return pixels_.get(); }
+    // The writable accessors hand out a pointer the caller may write
+    // through, so each call counts as a change: of every tile for pixels(),
+    // of that tile for tilePixels(index). Readers use the const overloads
+    // (std::as_const), or every cache of the tiles is thrown away.
+    uint8_t* pixels()
+    {
+        touchAll();
+        return pixels_.get();
+    }
     // Tile i, or null for an index outside 0..tileCount-1.
     const uint8_t* tilePixels(int32_t index) const;
     uint8_t* tilePixels(int32_t index);
+
+    // Change tracking for what is derived from the pixels (tile images, the
+    // compressed block of the file). pixelRevision is new whenever a pixel,
+    // the tile size, the depth or the count may have changed. Each tile has a
+    // stamp that is new whenever that tile's pixels may have changed and
+    // moves with the tile on insert and delete; stamps and revisions come
+    // from one counter of the process, so one value never names two
+    // contents, not even in two tilesets. tileStamps() holds tileCount
+    // entries, or is null when they could not be kept (then everything counts
+    // as changed).
+    uint64_t pixelRevision() const { return pixelRevision_; }
+    const uint64_t* tileStamps() const { return stamps_.get(); }
 
     // Entries of R, G, B on the scale 0..63; used in palette mode only.
     const Palette& palette() const { return palette_; }
@@ -62,6 +85,11 @@ public:
     ExtraBlock& extraBlock() { return extraBlock_; }
     const TrailerBlock& trailerBlock() const { return trailerBlock_; }
     TrailerBlock& trailerBlock() { return trailerBlock_; }
+
+    // One watcher, told of every change before it is made (null: none). The
+    // watcher must outlive the tileset or be unset first.
+    void setObserver(CTilesetObserver* observer) { observer_ = observer; }
+    CTilesetObserver* observer() const { return observer_; }
 
     // A new all-zero tile at index (0..tileCount; tileCount appends), the
     // later tiles moving up by one.
@@ -82,8 +110,14 @@ public:
     // what it cannot read safely; save writes version 6; saveOldStyle writes
     // version 3 (palette) or 5 (true colour) of 16 x 16 tiles. The writers
     // replace the target only when every byte was written.
+    // save keeps the compressed block it wrote (or that a version-6 load
+    // read) and writes it again, the same bytes, while pixelRevision is
+    // unchanged. Compressing calls progress now and then on the calling
+    // thread with the bytes done and the total, so a window can show how far
+    // it is.
+    using Progress = std::function<void(size_t done, size_t total)>;
     bool load(const std::string& path);
-    bool save(const std::string& path) const;
+    bool save(const std::string& path, const Progress& progress = {}) const;
     bool saveOldStyle(const std::string& path) const;
     // Why the last load or save failed, for the messages of the callers;
     // empty after a success.
@@ -97,8 +131,11 @@ private:
     // Logs the failed write of path, records the reason; returns false.
     bool writeFailed(const std::string& path, const char* reason) const;
     // Takes over an array of tileCount x tileBytes bytes of the given geometry.
+    // Gives every tile a new stamp and the tileset a new revision.
     void adopt(std::unique_ptr<uint8_t[]> pixels, uint8_t bytesPerPixel, int32_t width, int32_t height,
                int32_t count, size_t tileBytes);
+    void touchAll();
+    void touchTile(int32_t index);
 
     std::unique_ptr<uint8_t[]> pixels_;
     uint8_t bytesPerPixel_ = 4;
@@ -111,4 +148,11 @@ private:
     size_t tileBytes_ = 0;
     mutable char lastError_[256] = {};
     int loadedVersion_ = 0;
+    CTilesetObserver* observer_ = nullptr;
+    std::unique_ptr<uint64_t[]> stamps_;
+    uint64_t pixelRevision_ = 0;
+    // The compressed pixels of the last version-6 load or save, valid while
+    // pixelRevision equals packedRevision_ (0: none).
+    mutable std::vector<uint8_t> packed_;
+    mutable uint64_t packedRevision_ = 0;
 };

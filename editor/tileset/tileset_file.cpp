@@ -87,6 +87,8 @@ struct LoadedTiles {
     bool hasExtra = false;
     CTileset::ExtraBlock extra{};
     CTileset::TrailerBlock trailer{};
+    // The compressed pixels of a version-6 file, kept for the next save.
+    std::vector<uint8_t> packed;
 };
 
 // Sets the geometry and allocates a zeroed pixel array for it.
@@ -200,13 +202,14 @@ const char* readVersion6(FileReader& in, LoadedTiles& t)
     // more memory than its data could ever fill.
     if (total > uint64_t{packedSize} * tix_codec::kMaxInflateRatio)
         return "the compressed tiles are too short for the tiles announced";
-    std::vector<uint8_t> packed;
-    if (!in.block(packed, packedSize))
+    if (!in.block(t.packed, packedSize))
         return "the file ends inside the compressed tiles";
     if (!allocate(t, depth, width, height, count, why))
         return why;
-    if (!tix_codec::inflateExactly(packed.data(), packed.size(), t.pixels.get(), total))
+    if (!tix_codec::inflateExactly(t.packed.data(), t.packed.size(), t.pixels.get(), total))
         return "the compressed tiles are damaged or expand to less than the tiles announced";
+    // The block grew in steps; what is kept holds no more than its bytes.
+    t.packed.shrink_to_fit();
     return nullptr;
 }
 
@@ -230,6 +233,8 @@ bool CTileset::writeFailed(const std::string& path, const char* reason) const
 bool CTileset::load(const std::string& path)
 {
     freePixels();
+    packed_ = {};
+    packedRevision_ = 0;
     lastError_[0] = '\0';
     loadedVersion_ = 0;
     logWrite("Loading TIX, %s", path.c_str());
@@ -277,11 +282,15 @@ bool CTileset::load(const std::string& path)
         extraBlock_ = t.extra;
     trailerBlock_ = t.trailer;
     loadedVersion_ = version;
+    if (version == 6) {
+        packed_ = std::move(t.packed);
+        packedRevision_ = pixelRevision_;
+    }
     logOK();
     return true;
 }
 
-bool CTileset::save(const std::string& path) const
+bool CTileset::save(const std::string& path, const Progress& progress) const
 {
     lastError_[0] = '\0';
     if (static_cast<uint32_t>(tileWidth_) > kMax16 || static_cast<uint32_t>(tileHeight_) > kMax16 || tileWidth_ < 1 ||
@@ -290,18 +299,30 @@ bool CTileset::save(const std::string& path) const
         setError("the tile size %dx%d does not fit a tileset file", tileWidth_, tileHeight_);
         return false;
     }
-    std::vector<uint8_t> packed;
-    bool packedOk = false;
-    try {
-        packedOk = tix_codec::deflateSyncFlushed(pixels_.get(), pixelBytes(), packed);
-    } catch (const std::bad_alloc&) {
-        packedOk = false;
+    // Unchanged pixels are written as the block they were read or last
+    // written in, byte for byte, without compressing them again.
+    if (packedRevision_ == 0 || packedRevision_ != pixelRevision_) {
+        packed_ = {};
+        packedRevision_ = 0;
+        std::vector<uint8_t> fresh;
+        bool packedOk = false;
+        try {
+            packedOk = tix_codec::deflateSyncFlushed(pixels_.get(), pixelBytes(), fresh, progress);
+            // The buffer was sized for the worst case; the kept block is not.
+            if (packedOk)
+                fresh.shrink_to_fit();
+        } catch (const std::bad_alloc&) {
+            packedOk = false;
+        }
+        if (!packedOk) {
+            logWrite("Error writing to %s: the tiles cannot be compressed", path.c_str());
+            setError("the tiles cannot be compressed");
+            return false;
+        }
+        packed_ = std::move(fresh);
+        packedRevision_ = pixelRevision_;
     }
-    if (!packedOk) {
-        logWrite("Error writing to %s: the tiles cannot be compressed", path.c_str());
-        setError("the tiles cannot be compressed");
-        return false;
-    }
+    const std::vector<uint8_t>& packed = packed_;
 
     CReplacingFile out(path);
     if (!out.open())
