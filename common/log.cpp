@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t kLineCapacity = 1024;  // 1023 characters and the NUL
-constexpr size_t kPathCapacity = 256;
 
 struct LogState {
-    char path[kPathCapacity] = {};
+    // Absolute, so that a file dialog changing the current folder does not
+    // send later lines into another folder.
+    std::string path;
     char program[128] = "Tarnix";
     bool started = false;
     bool enabled = false;
@@ -30,7 +32,7 @@ void copyCut(char* dest, size_t capacity, const char* src)
 // reads the same on every system.
 void appendLine(const char* text, const char* mode)
 {
-    std::FILE* f = std::fopen(g_log.path, mode);
+    std::FILE* f = std::fopen(g_log.path.c_str(), mode);
     if (!f)
         return;
     for (const char* c = text; *c; ++c) {
@@ -56,7 +58,12 @@ void logStart(const char* fileName)
         logWrite("Wtf?!?!");
         return;
     }
-    copyCut(g_log.path, sizeof g_log.path, fileName);
+    g_log.path = fileName ? fileName : "";
+    if (!g_log.path.empty() && g_log.path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            g_log.path = std::string(cwd) + "/" + g_log.path;
+    }
     g_log.started = true;
     g_log.enabled = true;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,20 @@ TEST_F(LogTest, LongLineIsCutAt1023AndEmbeddedLineFeedsBecomeCrLf)
     EXPECT_EQ(got[4], std::string(1023, 'a'));
     EXPECT_EQ(got[5], "one");
     EXPECT_EQ(got[6], "two");
+}
+
+// A file dialog makes the chosen folder current; the log stays where it began.
+TEST_F(LogTest, LinesGoToTheFileItStartedWithAfterTheFolderChanges)
+{
+    logStart("tarnix.log");
+    std::filesystem::create_directories("maps");
+    std::filesystem::current_path("maps");
+    logWrite("written from the maps folder");
+    std::filesystem::current_path(dir.path());
+    auto got = lines(readText("tarnix.log"));
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[4], "written from the maps folder");
+    EXPECT_FALSE(testing_support::fileExists("maps/tarnix.log"));
 }
 
 }  // namespace
