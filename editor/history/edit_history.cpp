@@ -1,15 +1,60 @@
 #include "editor/history/edit_history.h"
 
-#include <utility>
+#include "common/log.h"
+#include "editor/history/cell_changes.h"
+#include "editor/history/edit_op.h"
+#include "editor/history/map_changes.h"
+#include "editor/history/tile_changes.h"
+#include "editor/map/map.h"
+#include "editor/tileset/tileset.h"
 
-// A placeholder until the step records exist: it tracks only the clean state
-// so that the editor's questions and title can be built against it.
-struct CEditHistory::State {
+#include <deque>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMapChanges = kChangeCells | kChangeRecords | kChangeMapShape;
+
+struct Step {
+    std::vector<std::unique_ptr<CEditOp>> ops;
+    size_t bytes = 0;
+    uint32_t changes = 0;
+};
+
+// Where a document was last saved, as a position in the history.
+struct CleanMark {
+    size_t position = 0;
+    bool lost = false;    // the saved state left the history (dropped or overwritten)
+    bool forced = false;  // differs from its file whatever the steps say
+};
+
+}  // namespace
+
+// The history watches the documents itself; a step under construction is
+// the journals of the cells, records and tiles touched so far, plus the
+// finished changes in the order they happened.
+struct CEditHistory::State final : CMapObserver, CTilesetObserver {
     CMap* map = nullptr;
     CTileset* tileset = nullptr;
     int32_t depth = 0;
-    bool mapDirty = false;
-    bool tilesetDirty = false;
+    // A tileset change made outside any step: its step ends at the next
+    // call to the history or the next change.
+    bool implicitStep = false;
+    bool muted = false;
+    bool unrecorded = false;  // a change of this step could not be kept
+    std::vector<std::unique_ptr<CEditOp>> building;
+    CCellJournal cells;
+    CRecordJournal records;
+    CTileJournal tiles;
+
+    std::deque<Step> steps;
+    size_t base = 0;      // position of steps.front()
+    size_t position = 0;  // steps before it are applied
+    size_t held = 0;
+    size_t budget = kByteBudget;
+    CleanMark mapMark;
+    CleanMark tilesetMark;
     std::function<void()> listener;
 
     void notify() const
@@ -17,69 +62,388 @@ struct CEditHistory::State {
         if (listener)
             listener();
     }
+
+    void begin()
+    {
+        flushImplicit();
+        ++depth;
+    }
+
+    void end()
+    {
+        if (depth == 0)
+            return;
+        if (--depth == 0)
+            finish();
+    }
+
+    void flushImplicit()
+    {
+        if (!implicitStep)
+            return;
+        implicitStep = false;
+        end();
+    }
+
+    void add(std::unique_ptr<CEditOp> op)
+    {
+        if (op)
+            building.push_back(std::move(op));
+    }
+
+    void closeMap()
+    {
+        if (map && !cells.empty())
+            add(cells.close(*map));
+        if (map && !records.empty())
+            add(records.close(*map));
+    }
+
+    void closeTiles()
+    {
+        if (tileset && !tiles.empty())
+            add(tiles.close(*tileset));
+    }
+
+    void discardBuilding()
+    {
+        building.clear();
+        cells.discard();
+        records.discard();
+        tiles.discard();
+    }
+
+    void finish()
+    {
+        closeMap();
+        closeTiles();
+        if (unrecorded) {
+            unrecorded = false;
+            discardBuilding();
+            logWrite("An edit could not be kept for undo; the history is emptied");
+            forget();
+            return;
+        }
+        if (building.empty())
+            return;
+        Step step;
+        step.ops = std::move(building);
+        building.clear();
+        step.bytes = sizeof step + step.ops.capacity() * sizeof step.ops[0];
+        for (const auto& op : step.ops) {
+            step.bytes += op->bytes();
+            step.changes |= op->changes();
+        }
+        push(std::move(step));
+    }
+
+    static bool touches(const Step& step, bool mapSide)
+    {
+        return (step.changes & (mapSide ? kMapChanges : kChangeTileset)) != 0;
+    }
+
+    void push(Step step)
+    {
+        // A new step ends the redo branch, and with it a save made there.
+        while (base + steps.size() > position) {
+            held -= steps.back().bytes;
+            steps.pop_back();
+        }
+        for (CleanMark* mark : {&mapMark, &tilesetMark})
+            if (mark->position > position)
+                mark->lost = true;
+        held += step.bytes;
+        steps.push_back(std::move(step));
+        ++position;
+        trim();
+        notify();
+    }
+
+    // The oldest steps go while the budget is exceeded; the newest stays.
+    void trim()
+    {
+        while (held > budget && steps.size() > 1) {
+            const Step& oldest = steps.front();
+            if (mapMark.position <= base && touches(oldest, true))
+                mapMark.lost = true;
+            if (tilesetMark.position <= base && touches(oldest, false))
+                tilesetMark.lost = true;
+            held -= oldest.bytes;
+            steps.pop_front();
+            ++base;
+        }
+    }
+
+    bool modified(const CleanMark& mark, bool mapSide) const
+    {
+        if (mark.forced || mark.lost)
+            return true;
+        const size_t from = std::max(std::min(mark.position, position), base);
+        const size_t to = std::max(mark.position, position);
+        for (size_t k = from; k < to && k - base < steps.size(); ++k)
+            if (touches(steps[k - base], mapSide))
+                return true;
+        return false;
+    }
+
+    // Everything recorded is gone; what differed from the files still does.
+    void reset(bool mapForced, bool tilesetForced)
+    {
+        steps.clear();
+        base = position = held = 0;
+        mapMark = {0, false, mapForced};
+        tilesetMark = {0, false, tilesetForced};
+    }
+
+    // The history can no longer tell the documents' state: both count as
+    // changed until saved.
+    void forget()
+    {
+        reset(true, true);
+        notify();
+    }
+
+    void replaced(bool mapSide)
+    {
+        if (muted)
+            return;
+        // The other document keeps its changes, even though their steps go.
+        const bool otherPending = mapSide ? !tiles.empty() : (!cells.empty() || !records.empty());
+        bool otherInStep = otherPending;
+        for (const auto& op : building)
+            otherInStep = otherInStep || (op->changes() & (mapSide ? kChangeTileset : kMapChanges)) != 0;
+        const bool other = otherInStep || modified(mapSide ? tilesetMark : mapMark, !mapSide);
+        discardBuilding();
+        unrecorded = false;
+        reset(mapSide ? false : other, mapSide ? other : false);
+        notify();
+    }
+
+    // A tileset change: outside any step it makes one of its own.
+    void tilesetChange()
+    {
+        flushImplicit();
+        if (depth == 0) {
+            depth = 1;
+            implicitStep = true;
+        }
+    }
+
+    // CMapObserver
+    void mapChangeBegin() override
+    {
+        if (!muted)
+            begin();
+    }
+    void mapChangeEnd() override
+    {
+        if (!muted)
+            end();
+    }
+    void cellsChanging(int32_t plane, int32_t x, int32_t y, int32_t count) override
+    {
+        if (!muted && map)
+            cells.touch(*map, plane, x, y, count);
+    }
+    void recordsChanging() override
+    {
+        if (!muted && map)
+            records.touch(*map);
+    }
+    void mapResizing(int32_t width, int32_t height) override
+    {
+        if (muted || !map)
+            return;
+        closeMap();
+        std::unique_ptr<CEditOp> op;
+        if (!recordResize(*map, width, height, op))
+            unrecorded = true;
+        add(std::move(op));
+    }
+    void layerCountChanging(int32_t count) override
+    {
+        if (muted || !map)
+            return;
+        closeMap();
+        std::unique_ptr<CEditOp> op;
+        if (!recordLayerCount(*map, count, op))
+            unrecorded = true;
+        add(std::move(op));
+    }
+    void mapReplaced() override { replaced(true); }
+
+    // CTilesetObserver
+    void tileChanging(int32_t index) override
+    {
+        if (muted || !tileset)
+            return;
+        tilesetChange();
+        tiles.changing(*tileset, index);
+    }
+    void tileInserting(int32_t index) override
+    {
+        if (muted || !tileset)
+            return;
+        tilesetChange();
+        closeTiles();
+        add(recordTileInsert(*tileset, index));
+    }
+    void tileDeleting(int32_t index) override
+    {
+        if (muted || !tileset)
+            return;
+        tilesetChange();
+        closeTiles();
+        add(recordTileDelete(*tileset, index));
+    }
+    void tilesetReplaced() override { replaced(false); }
+
+    // Undo (back) or redo of the step at index; false when nothing moved.
+    bool move(bool back, uint32_t& changed)
+    {
+        changed = kChangeNone;
+        flushImplicit();
+        if (depth > 0 || !map || !tileset)
+            return false;
+        if (back ? position == base : position == base + steps.size())
+            return false;
+        Step& step = steps[(back ? position - 1 : position) - base];
+        changed = step.changes;
+        bool ok = true;
+        muted = true;
+        if (back) {
+            for (auto op = step.ops.rbegin(); ok && op != step.ops.rend(); ++op)
+                ok = (*op)->undo(*map, *tileset);
+        } else {
+            for (auto op = step.ops.begin(); ok && op != step.ops.end(); ++op)
+                ok = (*op)->redo(*map, *tileset);
+        }
+        muted = false;
+        if (!ok) {
+            logWrite("The documents could not be put back (%s); the history is emptied", back ? "undo" : "redo");
+            changed = kChangeCells | kMapChanges | kChangeTileset;
+            forget();
+            return true;
+        }
+        if (back)
+            --position;
+        else
+            ++position;
+        notify();
+        return true;
+    }
 };
 
 CEditHistory::CEditHistory() : s_(std::make_unique<State>()) {}
-CEditHistory::~CEditHistory() = default;
+
+CEditHistory::~CEditHistory()
+{
+    detach();
+}
 
 void CEditHistory::attach(CMap& map, CTileset& tileset)
 {
+    detach();
     s_->map = &map;
     s_->tileset = &tileset;
+    map.setObserver(s_.get());
+    tileset.setObserver(s_.get());
     clear();
 }
 
 void CEditHistory::detach()
 {
+    if (s_->map && s_->map->observer() == static_cast<CMapObserver*>(s_.get()))
+        s_->map->setObserver(nullptr);
+    if (s_->tileset && s_->tileset->observer() == static_cast<CTilesetObserver*>(s_.get()))
+        s_->tileset->setObserver(nullptr);
     s_->map = nullptr;
     s_->tileset = nullptr;
 }
 
-void CEditHistory::beginStep() { ++s_->depth; }
-void CEditHistory::endStep()
+void CEditHistory::beginStep() { s_->begin(); }
+void CEditHistory::endStep() { s_->end(); }
+
+bool CEditHistory::inStep() const
 {
-    if (s_->depth > 0)
-        --s_->depth;
+    s_->flushImplicit();
+    return s_->depth > 0;
 }
-bool CEditHistory::inStep() const { return s_->depth > 0; }
-bool CEditHistory::canUndo() const { return false; }
-bool CEditHistory::canRedo() const { return false; }
-bool CEditHistory::undo(uint32_t& changed)
+
+bool CEditHistory::canUndo() const
 {
-    changed = kChangeNone;
-    return false;
+    s_->flushImplicit();
+    return s_->position > s_->base;
 }
-bool CEditHistory::redo(uint32_t& changed)
+
+bool CEditHistory::canRedo() const
 {
-    changed = kChangeNone;
-    return false;
+    s_->flushImplicit();
+    return s_->position < s_->base + s_->steps.size();
 }
-bool CEditHistory::mapModified() const { return s_->mapDirty; }
-bool CEditHistory::tilesetModified() const { return s_->tilesetDirty; }
+
+bool CEditHistory::undo(uint32_t& changed) { return s_->move(true, changed); }
+bool CEditHistory::redo(uint32_t& changed) { return s_->move(false, changed); }
+
+bool CEditHistory::mapModified() const
+{
+    s_->flushImplicit();
+    return s_->modified(s_->mapMark, true);
+}
+
+bool CEditHistory::tilesetModified() const
+{
+    s_->flushImplicit();
+    return s_->modified(s_->tilesetMark, false);
+}
 
 void CEditHistory::markSaved(bool map, bool tileset)
 {
+    s_->flushImplicit();
     if (map)
-        s_->mapDirty = false;
+        s_->mapMark = {s_->position, false, false};
     if (tileset)
-        s_->tilesetDirty = false;
+        s_->tilesetMark = {s_->position, false, false};
     s_->notify();
 }
 
 void CEditHistory::markModified()
 {
-    s_->mapDirty = true;
-    s_->tilesetDirty = true;
+    s_->flushImplicit();
+    s_->mapMark.forced = true;
+    s_->tilesetMark.forced = true;
     s_->notify();
 }
 
 void CEditHistory::clear()
 {
-    s_->mapDirty = false;
-    s_->tilesetDirty = false;
+    if (s_->implicitStep) {
+        s_->implicitStep = false;
+        --s_->depth;
+    }
+    s_->discardBuilding();
+    s_->unrecorded = false;
+    s_->reset(false, false);
     s_->notify();
 }
 
-size_t CEditHistory::stepCount() const { return 0; }
-size_t CEditHistory::bytesHeld() const { return 0; }
+size_t CEditHistory::stepCount() const
+{
+    s_->flushImplicit();
+    return s_->steps.size();
+}
+
+size_t CEditHistory::bytesHeld() const
+{
+    s_->flushImplicit();
+    return s_->held;
+}
+
+void CEditHistory::setByteBudget(size_t bytes)
+{
+    s_->budget = bytes;
+    s_->trim();
+    s_->notify();
+}
+
 void CEditHistory::setListener(std::function<void()> listener) { s_->listener = std::move(listener); }

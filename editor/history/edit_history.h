@@ -67,7 +67,11 @@ public:
     void clear();
 
     size_t stepCount() const;
+    // What the steps hold in memory, as counted against the budget.
     size_t bytesHeld() const;
+    // Another budget than kByteBudget (the oldest steps go at once when the
+    // steps already hold more).
+    void setByteBudget(size_t bytes);
 
     // Called after every change of the history's state: a step added, an
     // undo or redo, a save marked, the history cleared.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -60,6 +61,9 @@ CMap::~CMap() = default;
 
 void CMap::initDefaults()
 {
+    // One "replaced" tells the watcher everything; the setters below stay
+    // quiet.
+    CMapObserver* const watcher = std::exchange(observer_, nullptr);
     for (auto& tiles : d_.tiles)
         tiles.reset();
     d_.obstruction.reset();
@@ -76,6 +80,9 @@ void CMap::initDefaults()
     setMusicName("");
     setTilesetName("untitled.tix");
     setRenderString("1E");
+    observer_ = watcher;
+    if (observer_)
+        observer_->mapReplaced();
 }
 
 bool CMap::resize(int32_t newWidth, int32_t newHeight)
@@ -100,6 +107,9 @@ bool CMap::resize(int32_t newWidth, int32_t newHeight)
         logWrite("Not enough memory to resize the map to %d x %d", w, h);
         return false;
     }
+    const Change change(observer_);
+    if (observer_)
+        observer_->mapResizing(w, h);
     const int32_t keepW = std::min(d_.width, w);
     const int32_t keepH = std::min(d_.height, h);
     for (int32_t y = 0; y < keepH; ++y) {
@@ -143,6 +153,9 @@ bool CMap::setLayerCount(int32_t count)
         logWrite("Not enough memory for %d layers", count);
         return false;
     }
+    const Change change(observer_);
+    if (observer_)
+        observer_->layerCountChanging(count);
     for (int32_t i = d_.layerCount; i < count; ++i) {
         d_.tiles[i] = std::move(added[i]);
         d_.layers[i] = LayerInfo{1, 1, 1, 1, static_cast<uint16_t>(d_.width), static_cast<uint16_t>(d_.height), 0, 0};
@@ -166,6 +179,8 @@ void CMap::setLayerInfo(const LayerInfo& info, int32_t layer)
 {
     if (layer < 0 || layer >= d_.layerCount)
         return;
+    const Change change(observer_);
+    notifyRecords();
     LayerInfo& stored = d_.layers[layer];
     const uint16_t w = stored.width;
     const uint16_t h = stored.height;
@@ -202,8 +217,11 @@ uint16_t CMap::tileAt(int32_t x, int32_t y, int32_t layer) const
 
 void CMap::setTile(int32_t x, int32_t y, int32_t layer, uint16_t tile)
 {
-    if (cellInLayer(x, y, layer))
-        d_.tiles[layer][static_cast<size_t>(y) * d_.layers[layer].width + x] = tile;
+    if (!cellInLayer(x, y, layer))
+        return;
+    const Change change(observer_);
+    notifyCells(layer, x, y, 1);
+    d_.tiles[layer][static_cast<size_t>(y) * d_.layers[layer].width + x] = tile;
 }
 
 uint16_t* CMap::layerTiles(int32_t layer)
@@ -238,8 +256,11 @@ bool CMap::isObstructed(int32_t x, int32_t y) const
 
 void CMap::setObstructed(int32_t x, int32_t y, uint8_t flag)
 {
-    if (cellInMap(x, y))
-        d_.obstruction[static_cast<size_t>(y) * d_.width + x] = flag == 1 ? 1 : 0;
+    if (!cellInMap(x, y))
+        return;
+    const Change change(observer_);
+    notifyCells(6, x, y, 1);
+    d_.obstruction[static_cast<size_t>(y) * d_.width + x] = flag == 1 ? 1 : 0;
 }
 
 uint8_t CMap::zoneAt(int32_t x, int32_t y) const
@@ -251,8 +272,11 @@ uint8_t CMap::zoneAt(int32_t x, int32_t y) const
 
 void CMap::setZone(int32_t x, int32_t y, uint8_t zone)
 {
-    if (cellInMap(x, y))
-        d_.zones[static_cast<size_t>(y) * d_.width + x] = zone;
+    if (!cellInMap(x, y))
+        return;
+    const Change change(observer_);
+    notifyCells(7, x, y, 1);
+    d_.zones[static_cast<size_t>(y) * d_.width + x] = zone;
 }
 
 void CMap::getZoneInfo(ZoneInfo& out, int32_t zone) const
@@ -264,6 +288,8 @@ void CMap::getZoneInfo(ZoneInfo& out, int32_t zone) const
 void CMap::setZoneInfo(const ZoneInfo& info, int32_t zone)
 {
     if (zone >= 0 && zone < kMapZoneCount) {
+        const Change change(observer_);
+        notifyRecords();
         d_.zoneInfo[zone] = info;
         // A description that fills its field is cut so it always ends.
         d_.zoneInfo[zone].description[sizeof info.description - 1] = '\0';
@@ -279,6 +305,8 @@ void CMap::getEntity(EntityInfo& out, int32_t index) const
 void CMap::setEntity(const EntityInfo& info, int32_t index)
 {
     if (index >= 0 && index < d_.entityCount) {
+        const Change change(observer_);
+        notifyRecords();
         d_.entities[index] = info;
         d_.entities[index].name[sizeof info.name - 1] = '\0';
     }
@@ -296,6 +324,8 @@ int32_t CMap::addEntity(int32_t x, int32_t y)
 {
     if (d_.entityCount >= kMapMaxEntities)
         return -1;
+    const Change change(observer_);
+    notifyRecords();
     const int32_t index = d_.entityCount;
     EntityInfo& e = d_.entities[index];
     e = EntityInfo{};
@@ -310,6 +340,8 @@ void CMap::deleteEntity(int32_t index)
 {
     if (index < 0 || index >= d_.entityCount)
         return;
+    const Change change(observer_);
+    notifyRecords();
     const int32_t last = d_.entityCount - 1;
     std::memmove(&d_.entities[index], &d_.entities[index + 1], sizeof(EntityInfo) * (last - index));
     d_.entities[last] = EntityInfo{};
@@ -323,8 +355,11 @@ const char* CMap::chrName(int32_t index) const
 
 void CMap::setChrName(const char* text, int32_t index)
 {
-    if (index >= 0 && index < kMapChrNames)
-        storeText(d_.chrNames[index], kMapChrNameSize, text);
+    if (index < 0 || index >= kMapChrNames)
+        return;
+    const Change change(observer_);
+    notifyRecords();
+    storeText(d_.chrNames[index], kMapChrNameSize, text);
 }
 
 const char* CMap::moveScript(int32_t index) const
@@ -334,22 +369,31 @@ const char* CMap::moveScript(int32_t index) const
 
 void CMap::setMoveScript(const char* text, int32_t index)
 {
-    if (index >= 0 && index < kMapMoveScripts)
-        storeText(d_.moveScripts[index], kMapMoveScriptSize, text);
+    if (index < 0 || index >= kMapMoveScripts)
+        return;
+    const Change change(observer_);
+    notifyRecords();
+    storeText(d_.moveScripts[index], kMapMoveScriptSize, text);
 }
 
 void CMap::setRenderString(const char* text)
 {
+    const Change change(observer_);
+    notifyRecords();
     storeText(d_.renderString, kMapRenderStringSize, text);
 }
 
 void CMap::setMusicName(const char* text)
 {
+    const Change change(observer_);
+    notifyRecords();
     storeText(d_.musicName, kMapNameSize, text);
 }
 
 void CMap::setTilesetName(const char* text)
 {
+    const Change change(observer_);
+    notifyRecords();
     storeText(d_.tilesetName, kMapNameSize, text);
 }
 
@@ -431,21 +475,30 @@ void CMap::pasteBlock(const CLayerClipboard& clipboard, int32_t block, int32_t l
     const uint16_t* src = clipboard.blocks_[block].get();
     if (src == nullptr || x < 0 || y < 0)
         return;
+    if (layer < 0 || layer >= d_.layerCount || !d_.tiles[layer])
+        return;
+    // The block stops at the map's edge and at the layer's, which a file
+    // may have made smaller than the map.
+    const LayerInfo& info = d_.layers[layer];
     const int32_t bw = clipboard.blockWidth_;
-    const int64_t w = std::min<int64_t>(bw, int64_t{d_.width} - x);
-    const int64_t h = std::min<int64_t>(clipboard.blockHeight_, int64_t{d_.height} - y);
+    const int64_t w = std::min<int64_t>({int64_t{bw}, int64_t{d_.width} - x, int64_t{info.width} - x});
+    const int64_t h = std::min<int64_t>({int64_t{clipboard.blockHeight_}, int64_t{d_.height} - y,
+                                         int64_t{info.height} - y});
+    if (w < 1 || h < 1)
+        return;
     for (int64_t j = 0; j < h; ++j) {
-        for (int64_t i = 0; i < w; ++i) {
-            const uint16_t t = src[j * bw + i];
-            if (zeroIsClear && t == 0)
-                continue;
-            setTile(static_cast<int32_t>(x + i), static_cast<int32_t>(y + j), layer, t);
-        }
+        notifyCells(layer, x, static_cast<int32_t>(y + j), static_cast<int32_t>(w));
+        const uint16_t* from = src + j * bw;
+        uint16_t* to = d_.tiles[layer].get() + static_cast<size_t>(y + j) * info.width + x;
+        for (int64_t i = 0; i < w; ++i)
+            if (!zeroIsClear || from[i] != 0)
+                to[i] = from[i];
     }
 }
 
 void CMap::paste(const CLayerClipboard& clipboard, int32_t x, int32_t y, int32_t layer)
 {
+    const Change change(observer_);
     if (clipboard.allLayers_) {
         for (int32_t i = 0; i < MaxLayers && i < d_.layerCount; ++i)
             if (clipboard.present_[i])
@@ -454,4 +507,16 @@ void CMap::paste(const CLayerClipboard& clipboard, int32_t x, int32_t y, int32_t
     }
     if (clipboard.present_[0])
         pasteBlock(clipboard, 0, layer, x, y, false);
+}
+
+void CMap::swap(CMap& other)
+{
+    if (&other == this)
+        return;
+    std::swap(d_, other.d_);
+    lastError_.swap(other.lastError_);
+    if (observer_)
+        observer_->mapReplaced();
+    if (other.observer_)
+        other.observer_->mapReplaced();
 }

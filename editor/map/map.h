@@ -4,6 +4,7 @@
 // record untouched) and a setter do nothing.
 #pragma once
 
+#include "editor/map/map_observer.h"
 #include "editor/map/map_records.h"
 
 #include <cstdint>
@@ -56,6 +57,10 @@ public:
     ~CMap();
 
     void initDefaults();
+    // Trades documents with other, so that a map read or made aside takes
+    // this one's place whole. Each map keeps its watcher, which is told that
+    // its map was replaced.
+    void swap(CMap& other);
     // Keeps the top-left area common to the old and new size; new cells are
     // 0. Sizes are kept to 1..65535 so the map always has a cell. False (and
     // the map unchanged) when the new cells do not fit in memory.
@@ -122,6 +127,11 @@ public:
     bool save(const char* fileName);
     const char* lastError() const { return lastError_.c_str(); }
 
+    // One watcher, told of every change before it is made (null: none). The
+    // watcher must outlive the map or be unset first.
+    void setObserver(CMapObserver* observer) { observer_ = observer; }
+    CMapObserver* observer() const { return observer_; }
+
     int32_t layerCount() const { return d_.layerCount; }
     int32_t width() const { return d_.width; }
     int32_t height() const { return d_.height; }
@@ -154,6 +164,37 @@ private:
         int32_t height;
     };
     friend struct MapFileAccess;
+    // The undo history writes back the exact bytes it kept.
+    friend struct MapHistoryAccess;
+    // Brackets one mutator's notifications.
+    class Change {
+    public:
+        explicit Change(CMapObserver* observer) : observer_(observer)
+        {
+            if (observer_)
+                observer_->mapChangeBegin();
+        }
+        ~Change()
+        {
+            if (observer_)
+                observer_->mapChangeEnd();
+        }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        CMapObserver* observer_;
+    };
+    void notifyCells(int32_t plane, int32_t x, int32_t y, int32_t count) const
+    {
+        if (observer_)
+            observer_->cellsChanging(plane, x, y, count);
+    }
+    void notifyRecords() const
+    {
+        if (observer_)
+            observer_->recordsChanging();
+    }
 
     bool cellInMap(int32_t x, int32_t y) const;
     bool cellInLayer(int32_t x, int32_t y, int32_t layer) const;
@@ -163,4 +204,5 @@ private:
 
     Data d_{};
     std::string lastError_;
+    CMapObserver* observer_ = nullptr;
 };

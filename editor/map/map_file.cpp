@@ -340,6 +340,8 @@ bool CMap::load(const char* fileName)
     m.width = m.layers[0].width;
     m.height = m.layers[0].height;
     d_ = std::move(m);
+    if (observer_)
+        observer_->mapReplaced();
     logOK();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -248,4 +249,21 @@ void CTileset::pasteTileTransparent(const CTileBuffer& buffer, int32_t index)
         if (!empty)
             std::memcpy(target + at, source + at, step);
     }
+}
+
+void CTileset::swap(CTileset& other)
+{
+    if (&other == this)
+        return;
+    CTilesetObserver* const mine = std::exchange(observer_, nullptr);
+    CTilesetObserver* const theirs = std::exchange(other.observer_, nullptr);
+    if (mine)
+        mine->tilesetReplaced();
+    if (theirs)
+        theirs->tilesetReplaced();
+    CTileset held(std::move(*this));
+    *this = std::move(other);
+    other = std::move(held);
+    observer_ = mine;
+    other.observer_ = theirs;
 }

@@ -30,6 +30,10 @@ public:
     // 100 empty 16 x 16 true-colour tiles; palette and trailer zeroed; the
     // extra block is kept.
     void makeDefault();
+    // Trades contents with other, so that a tileset read or made aside takes
+    // this one's place whole. Each keeps its watcher, which is told that its
+    // tileset is replaced.
+    void swap(CTileset& other);
     // As makeDefault with the given tile size; a size below 1 becomes 1. A size
     // too large to hold 100 tiles leaves 0 tiles of that size and a log line.
     void makeNew(int32_t width, int32_t height);
@@ -126,6 +130,10 @@ public:
     int loadedVersion() const { return loadedVersion_; }
 
 private:
+    // For swap: every member changes hands, whatever members there are.
+    CTileset(CTileset&&) = default;
+    CTileset& operator=(CTileset&&) = default;
+
     bool fits(const CTileBuffer& buffer, int32_t index) const;
     void setError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // Logs the failed write of path, records the reason; returns false.
