@@ -40,8 +40,12 @@ void clipPair(Box& dst, Box& src, const Box& limit)
     const int64_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
     const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
     const bool scaled = dw != sw || dh != sh;
-    auto scaleX = [&](int64_t n) { return scaled ? (dw > 0 ? n * sw / dw : 0) : n; };
-    auto scaleY = [&](int64_t n) { return scaled ? (dh > 0 ? n * sh / dh : 0) : n; };
+    // Sizes come from 32-bit clip edges, so a product can need 66 bits.
+    auto scale = [&](int64_t n, int64_t to, int64_t from) {
+        return from > 0 ? int64_t(__int128(n) * to / from) : 0;
+    };
+    auto scaleX = [&](int64_t n) { return scaled ? scale(n, sw, dw) : n; };
+    auto scaleY = [&](int64_t n) { return scaled ? scale(n, sh, dh) : n; };
     if (dst.left < limit.left) {
         src.left += scaleX(limit.left - dst.left);
         dst.left = limit.left;
@@ -67,6 +71,19 @@ void clipPair(Box& dst, Box& src, const Box& limit)
     }
 }
 
+// True when the two rectangles differ in size, so the blit stretches.
+bool stretched(const Box& dst, const Box& src)
+{
+    return dst.right - dst.left != src.right - src.left || dst.bottom - dst.top != src.bottom - src.top;
+}
+
+// True when the box's edges are 32-bit values, as the display takes them.
+bool fits(const Box& b)
+{
+    auto in = [](int64_t v) { return v == int32_t(v); };
+    return in(b.left) && in(b.top) && in(b.right) && in(b.bottom);
+}
+
 Box clipBox(const ClipRect& c)
 {
     return {c.left, c.top, c.right, c.bottom};
@@ -85,9 +102,11 @@ bool blitOntoImage(CImage* source, Box dst, bool transparent, bool rebuildLost, 
     if (!source || !target)
         return false;
     Box src = clipBox(source->clip);
+    const Box whole = dst, wholeSource = src;
     clipPair(dst, src, clipBox(target->clip));
     if (dst.empty())
         return false;
+    const bool exact = stretched(whole, wholeSource) && fits(whole) && fits(wholeSource);
     if (rebuildLost) {
         if (surfaceLost(*source))
             source->rebuild();
@@ -101,10 +120,17 @@ bool blitOntoImage(CImage* source, Box dst, bool transparent, bool rebuildLost, 
     }
     if (!source->surface || !target->surface)
         return true;
-    const Rect d = toRect(dst), sr = toRect(src);
     uint32_t flags = DDBLT_WAIT | extraFlags;
     if (transparent)
         flags |= DDBLT_KEYSRCOVERRIDE;
+    if (exact) {
+        // The display is given the whole stretch and the part left of it, so
+        // the part shows exactly the pixels the whole would.
+        const Rect visible = toRect(dst);
+        bltPart(target->surface, toRect(whole), visible, source->surface, toRect(wholeSource), flags, &s.blitFx);
+        return true;
+    }
+    const Rect d = toRect(dst), sr = toRect(src);
     target->surface->blt(&d, source->surface, &sr, flags, &s.blitFx);
     return true;
 }
@@ -240,8 +266,13 @@ bool gfxRotScaleImage(GfxImage image, int32_t x, int32_t y, int32_t, int32_t per
     if (!source)
         return false;
     const ClipRect& c = source->clip;
-    const int64_t w = (int64_t(c.right) - c.left) * percent / 100;
-    const int64_t h = (int64_t(c.bottom) - c.top) * percent / 100;
+    // 64 bits hold every product of a 33-bit size and a 32-bit percentage
+    // only just not, so the size is formed wider and kept to what fits.
+    auto scaled = [&](int64_t size) {
+        return int64_t(std::clamp<__int128>(__int128(size) * percent / 100, -(int64_t(1) << 40), int64_t(1) << 40));
+    };
+    const int64_t w = scaled(int64_t(c.right) - c.left);
+    const int64_t h = scaled(int64_t(c.bottom) - c.top);
     const Box dst{x, y, x + w, y + h};
     return blitOntoImage(source, dst, transparent, false, DDBLT_ROTATIONANGLE);
 }
@@ -259,6 +290,7 @@ bool gfxDirectBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int
     Box dst{int64_t(x) + origin.x, int64_t(y) + origin.y, int64_t(x) + width + origin.x,
             int64_t(y) + height + origin.y};
     Box src = clipBox(source->clip);
+    const Box whole = dst, wholeSource = src;
     const Box window{origin.x, origin.y, int64_t(origin.x) + client.width(), int64_t(origin.y) + client.height()};
     clipPair(dst, src, window);
     if (dst.empty())
@@ -271,7 +303,10 @@ bool gfxDirectBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int
     if (!source->surface)
         return true;
     const Rect d = toRect(dst);
-    if (transparent) {
+    if (transparent && stretched(whole, wholeSource) && fits(whole) && fits(wholeSource)) {
+        bltPart(s.primary, toRect(whole), d, source->surface, toRect(wholeSource), DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE,
+                &s.blitFx);
+    } else if (transparent) {
         const Rect sr = toRect(src);
         s.primary->blt(&d, source->surface, &sr, DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE, &s.blitFx);
     } else {
@@ -323,10 +358,12 @@ bool gfxLine(GfxImage image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
                 each(v);
         }
     };
+    // Steps and spans reach 2^32, so their product is formed in 128 bits.
+    auto along = [](int64_t step, int64_t span, int64_t over) { return int64_t(__int128(step) * span / over); };
     if (std::llabs(dx) > std::llabs(dy))
-        walk(x1, x2, left, right, [&](int64_t x) { plot(x, y1 + (x - x1) * dy / dx); });
+        walk(x1, x2, left, right, [&](int64_t x) { plot(x, y1 + along(x - x1, dy, dx)); });
     else if (dy != 0)
-        walk(y1, y2, top, bottom, [&](int64_t y) { plot(x1 + (y - y1) * dx / dy, y); });
+        walk(y1, y2, top, bottom, [&](int64_t y) { plot(x1 + along(y - y1, dx, dy), y); });
     if (img->unlock() != DD_OK)
         logWrite("cimage::unlock failed");
     return false;

@@ -1,5 +1,8 @@
 // The display's life: init, re-targeting, mode switches, presentation and
 // shutdown.
+#include <algorithm>
+#include <cstdint>
+
 #include "common/log.h"
 #include "gfxdriver/driver_state.h"
 #include "gfxdriver/exports.h"
@@ -41,9 +44,16 @@ void makeClientFit(winsys::Hwnd window, int32_t width, int32_t height)
     winsys::Rect client, outer;
     if (!winsys::getClientRect(window, client) || !winsys::getWindowRect(window, outer))
         return;
-    const int32_t right = outer.right + width - client.width();
-    const int32_t bottom = outer.bottom + height - client.height();
-    winsys::moveWindow(window, outer.left, outer.top, right - outer.left, bottom - outer.top, true);
+    // A client larger than any surface the display offers could never be
+    // drawn, so the window is not asked for one; sums are in 64 bits.
+    constexpr int64_t kLargestSide = 16384;
+    if (width > kLargestSide || height > kLargestSide)
+        return;
+    const int64_t outerWidth = int64_t(outer.right) - outer.left + (int64_t(width) - client.width());
+    const int64_t outerHeight = int64_t(outer.bottom) - outer.top + (int64_t(height) - client.height());
+    if (outerWidth < 0 || outerHeight < 0 || outerWidth > INT32_MAX || outerHeight > INT32_MAX)
+        return;
+    winsys::moveWindow(window, outer.left, outer.top, int32_t(outerWidth), int32_t(outerHeight), true);
 }
 
 }  // namespace
@@ -142,7 +152,8 @@ bool gfxInit(winsys::Hwnd window, int32_t width, int32_t height, int32_t bitsPer
     logWrite("polling hardware for pixel format");
     pollPixelFormat();
 
-    s.maincliprect = {0, 0, width - 1, height - 1};
+    s.maincliprect = {0, 0, int32_t(std::max<int64_t>(int64_t(width) - 1, INT32_MIN)),
+                      int32_t(std::max<int64_t>(int64_t(height) - 1, INT32_MIN))};
     s.blitFx = BltFx{};
     s.blitFx.sourceKey = {0, 0};
 

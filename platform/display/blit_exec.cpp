@@ -48,13 +48,15 @@ inline uint32_t convert(uint32_t raw, Format from, Format to)
 
 }  // namespace
 
-void runGeneric(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, int32_t rowEnd)
+namespace {
+
+// Steps of a stretch; `Wide` holds the product of a step and a size.
+template <typename Wide>
+void runGenericAs(const PixelView& dst, const BlitRequest& rq, int32_t top, int32_t bottom)
 {
-    const int32_t top = std::max(rq.visible.top, rowBegin);
-    const int32_t bottom = std::min(rq.visible.bottom, rowEnd);
     const int32_t db = dst.format.bytes;
-    const int64_t dw = rq.dest.width(), dh = rq.dest.height();
-    const int64_t sw = rq.src.width(), sh = rq.src.height();
+    const int64_t dw = int64_t(rq.dest.right) - rq.dest.left, dh = int64_t(rq.dest.bottom) - rq.dest.top;
+    const int64_t sw = int64_t(rq.src.right) - rq.src.left, sh = int64_t(rq.src.bottom) - rq.src.top;
     for (int32_t y = top; y < bottom; ++y) {
         uint8_t* row = dst.pixels + int64_t(y) * dst.pitch;
         if (rq.kind == OpKind::Fill) {
@@ -62,17 +64,33 @@ void runGeneric(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, i
                 writeRaw(row + int64_t(x) * db, db, rq.fill);
             continue;
         }
-        const int64_t sy = rq.src.top + (int64_t(y - rq.dest.top) * sh) / dh;
+        const int64_t sy = rq.src.top + int64_t(Wide(int64_t(y) - rq.dest.top) * sh / dh);
         const uint8_t* srow = rq.srcPixels + sy * rq.srcPitch;
         const int32_t sbytes = rq.srcFormat.bytes;
         for (int32_t x = rq.visible.left; x < rq.visible.right; ++x) {
-            const int64_t sx = rq.src.left + (int64_t(x - rq.dest.left) * sw) / dw;
+            const int64_t sx = rq.src.left + int64_t(Wide(int64_t(x) - rq.dest.left) * sw / dw);
             uint32_t raw = readRaw(srow + sx * sbytes, sbytes);
             if (rq.keyed && raw >= rq.key.low && raw <= rq.key.high)
                 continue;
             writeRaw(row + int64_t(x) * db, db, convert(raw, rq.srcFormat, dst.format));
         }
     }
+}
+
+}  // namespace
+
+void runGeneric(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, int32_t rowEnd)
+{
+    const int32_t top = std::max(rq.visible.top, rowBegin);
+    const int32_t bottom = std::min(rq.visible.bottom, rowEnd);
+    // A mapping cut by a caller's clip may span more than 31 bits; its steps
+    // are then worked out in 128.
+    auto wide = [](int32_t from, int32_t to) { return int64_t(to) - from > INT32_MAX; };
+    if (wide(rq.dest.left, rq.dest.right) || wide(rq.dest.top, rq.dest.bottom) || wide(rq.src.left, rq.src.right) ||
+        wide(rq.src.top, rq.src.bottom))
+        runGenericAs<__int128>(dst, rq, top, bottom);
+    else
+        runGenericAs<int64_t>(dst, rq, top, bottom);
 }
 
 void runBlit(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, int32_t rowEnd, KernelLevel level)

@@ -181,6 +181,15 @@ Result directDrawCreate(DirectDraw** out);
 // Runs every recorded blit now.
 void flush();
 
+// dest->blt(&whole, source, &sourceRect, flags, fx) with only `part` of the
+// destination written: the pixels there are those of the whole blit, so a
+// stretch cut by an edge shows what the uncut one shows. `part` must lie
+// inside the destination (a windowed primary cuts it further to the
+// window); `whole` may reach beyond it, and of the source only the pixels
+// the part reads must lie inside it.
+Result bltPart(Surface* dest, const Rect& whole, const Rect& part, Surface* source, const Rect& sourceRect,
+               uint32_t flags, const BltFx* fx);
+
 // A one-to-one blit of d's size from (sourceX, sourceY) of `source` onto d of
 // `dest`, keyed on the raw value 0 when `keyed`: the same result as
 // dest->blt(&d, source, &s, DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE when keyed, fx)

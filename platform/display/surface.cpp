@@ -40,6 +40,21 @@ Rect intersect(const Rect& a, const Rect& b)
 
 Rect moved(const Rect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
+// The source pixels the non-empty `visible` part of the stretch of `s` onto
+// `d` reads, as the blit steps through them.
+Rect sampled(const Rect& visible, const Rect& d, const Rect& s)
+{
+    auto at = [](int32_t v, int32_t dFrom, int32_t dTo, int32_t sFrom, int32_t sTo) {
+        const __int128 span = int64_t(dTo) - dFrom;
+        return int64_t(sFrom) + int64_t(__int128(int64_t(v) - dFrom) * (int64_t(sTo) - sFrom) / span);
+    };
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {clamp(at(visible.left, d.left, d.right, s.left, s.right)),
+            clamp(at(visible.top, d.top, d.bottom, s.top, s.bottom)),
+            clamp(at(visible.right - 1, d.left, d.right, s.left, s.right) + 1),
+            clamp(at(visible.bottom - 1, d.top, d.bottom, s.top, s.bottom) + 1)};
+}
+
 }  // namespace
 
 bool validSurfaceSize(int32_t width, int32_t height, Format format)
@@ -167,42 +182,13 @@ Result SurfaceImpl::unlock()
 
 Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRect, uint32_t flags, const BltFx* fx)
 {
-    State& st = state();
-    auto* src = static_cast<SurfaceImpl*>(source);
-    // The bulk of a composed frame: one-to-one copies, keyed or not, from a
-    // plain surface of the same format onto the destination being recorded.
-    // Everything the general path would check is checked here in one go.
-    const bool recording = st.queue.dest() == this;
-    const bool plain = kind_ == Kind::Offscreen || kind_ == Kind::BackBuffer;
-    if (st.armedFailures == 0 && plain && (recording || (!st.queue.dest() && !st.queue.accepts(*this))) && src &&
-        src != this && dest && sourceRect && st.kernels != KernelLevel::Scalar &&
-        (flags & ~(DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE)) == 0 && !lost_ && !locked_ && !src->lost_ &&
-        !src->locked_ && src->format_ == format_ && (!fx || fx->size == sizeof(BltFx))) {
-        const Rect& d = *dest;
-        const Rect& s = *sourceRect;
-        const bool keyed = flags & DDBLT_KEYSRCOVERRIDE;
-        const uint32_t key = keyed && fx ? fx->sourceKey.low : 0;
-        const bool keyFits = !keyed || (fx && fx->sourceKey.high == key && (format_.bytes == 4 || key <= 0xFFFF));
-        if (keyFits && d.width() == s.width() && d.height() == s.height() && d.left >= 0 && d.top >= 0 &&
-            d.left < d.right && d.top < d.bottom && d.right <= width_ && d.bottom <= height_ && s.left >= 0 &&
-            s.top >= 0 && s.right <= src->width_ && s.bottom <= src->height_) {
-            if (recording) {
-                st.queue.recordCopy(*src, d, s, keyed, key);
-            } else {
-                const int32_t bytes = format_.bytes;
-                const RowBlock block{memory_ + int64_t(d.top) * pitch_ + int64_t(d.left) * bytes, pitch_,
-                                     src->memory_ + int64_t(s.top) * src->pitch_ + int64_t(s.left) * bytes,
-                                     src->pitch_, d.width(), d.height()};
-                const KernelTable& k = *st.table;
-                if (bytes == 2)
-                    keyed ? k.key16(block, uint16_t(key)) : k.copy16(block);
-                else
-                    keyed ? k.key32(block, key) : k.copy32(block);
-            }
-            return DD_OK;
-        }
-    }
+    return bltWithin(dest, nullptr, static_cast<SurfaceImpl*>(source), sourceRect, flags, fx);
+}
 
+Result SurfaceImpl::bltWithin(const Rect* dest, const Rect* part, SurfaceImpl* src, const Rect* sourceRect,
+                              uint32_t flags, const BltFx* fx)
+{
+    State& st = state();
     if (Result r = injected(Call::Blt))
         return r;
     const bool fill = flags & DDBLT_COLORFILL;
@@ -222,6 +208,7 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
 
     BlitRequest rq;
     Rect d;
+    Rect visible;
     Hwnd window = nullptr;
     if (kind_ == Kind::PrimaryWindowed) {
         window = targetWindow();
@@ -237,28 +224,40 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
         }
         if (d.left > d.right || d.top > d.bottom)
             return DDERR_INVALIDRECT;
+        visible = part ? intersect(*part, d) : d;
     } else {
         d = dest ? *dest : Rect{0, 0, width_, height_};
+        Rect p = part ? *part : d;
         if (kind_ == Kind::PrimaryFlip && dest) {
             // The full-screen window's client area is the screen, wherever
             // the window system put it.
             winsys::Point o;
-            if (const Hwnd w = targetWindow(); w && winsys::clientToScreen(w, o))
+            if (const Hwnd w = targetWindow(); w && winsys::clientToScreen(w, o)) {
                 d = moved(d, -o.x, -o.y);
+                p = moved(p, -o.x, -o.y);
+            }
         }
-        if (!insideSurface(d, width_, height_))
+        if (!insideSurface(p, width_, height_) || d.left > d.right || d.top > d.bottom)
             return DDERR_INVALIDRECT;
+        visible = intersect(p, d);
     }
     rq.dest = d;
-    rq.visible = d;
+    rq.visible = visible;
 
     if (fill) {
         rq.kind = OpKind::Fill;
         rq.fill = format_.bytes == 2 ? (fx->fillColor & 0xFFFF) : fx->fillColor;
     } else {
         const Rect s = sourceRect ? *sourceRect : Rect{0, 0, src->width_, src->height_};
-        if (!insideSurface(s, src->width_, src->height_) || (emptyRect(s) && !emptyRect(d)))
+        if (part) {
+            // Only what the visible part reads has to lie in the source.
+            if (s.left > s.right || s.top > s.bottom || (emptyRect(s) && !emptyRect(d)))
+                return DDERR_INVALIDRECT;
+            if (!emptyRect(visible) && !insideSurface(sampled(visible, d, s), src->width_, src->height_))
+                return DDERR_INVALIDRECT;
+        } else if (!insideSurface(s, src->width_, src->height_) || (emptyRect(s) && !emptyRect(d))) {
             return DDERR_INVALIDRECT;
+        }
         rq.src = s;
         rq.srcPixels = src->memory_;
         rq.srcPitch = src->pitch_;
@@ -272,13 +271,14 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
                 rq.key.high = std::min<uint32_t>(rq.key.high, 0xFFFF);
             }
         }
-        const bool oneToOne = s.width() == d.width() && s.height() == d.height();
+        const bool oneToOne = int64_t(s.right) - s.left == int64_t(d.right) - d.left &&
+                              int64_t(s.bottom) - s.top == int64_t(d.bottom) - d.top;
         if (!oneToOne || src->format_ != format_ || (rq.keyed && rq.key.low != rq.key.high))
             rq.kind = OpKind::General;
         else
             rq.kind = rq.keyed ? OpKind::Key : OpKind::Copy;
     }
-    if (emptyRect(d))
+    if (emptyRect(visible))
         return DD_OK;
 
     ComposeQueue& q = st.queue;
@@ -288,7 +288,11 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
     // A blit within one surface reads a copy of its source, so overlapping
     // rectangles behave as if the source were read first.
     std::vector<uint8_t> snapshot;
-    if (src == this) {
+    if (src == this && part) {
+        // The mapping may reach outside the surface: the copy is of all of it.
+        snapshot.assign(memory_, memory_ + bytes());
+        rq.srcPixels = snapshot.data();
+    } else if (src == this) {
         const int32_t rowBytes = rq.src.width() * format_.bytes;
         snapshot.resize(size_t(rowBytes) * size_t(rq.src.height()));
         for (int32_t y = 0; y < rq.src.height(); ++y)
@@ -304,14 +308,14 @@ Result SurfaceImpl::blt(const Rect* dest, Surface* source, const Rect* sourceRec
     case Kind::PrimaryWindowed:
         return bltToWindow(window, rq);
     case Kind::PrimaryFlip:
-        runBlit(view(), rq, d.top, d.bottom, st.kernels);
-        return presentFront(&d);
+        runBlit(view(), rq, visible.top, visible.bottom, st.kernels);
+        return presentFront(&visible);
     case Kind::Offscreen:
     case Kind::BackBuffer:
         if (src != this && q.accepts(*this))
             q.record(*this, src, rq);
         else
-            runBlit(view(), rq, d.top, d.bottom, st.kernels);
+            runBlit(view(), rq, visible.top, visible.bottom, st.kernels);
         return DD_OK;
     }
     return DD_OK;
@@ -462,6 +466,15 @@ void SurfaceImpl::release()
 }  // namespace display::detail
 
 namespace display {
+
+Result bltPart(Surface* dest, const Rect& whole, const Rect& part, Surface* source, const Rect& sourceRect,
+               uint32_t flags, const BltFx* fx)
+{
+    if (!dest)
+        return DDERR_INVALIDPARAMS;
+    return static_cast<detail::SurfaceImpl*>(dest)->bltWithin(&whole, &part, static_cast<detail::SurfaceImpl*>(source),
+                                                               &sourceRect, flags, fx);
+}
 
 namespace {
 

@@ -72,6 +72,9 @@ public:
     Result unlock() override;
     Result blt(const Rect* dest, Surface* source, const Rect* sourceRect, uint32_t flags,
                const BltFx* fx) override;
+    // The blit with, when `part` is given, only that part of `dest` written.
+    Result bltWithin(const Rect* dest, const Rect* part, SurfaceImpl* source, const Rect* sourceRect,
+                     uint32_t flags, const BltFx* fx);
     Result flip(Surface* target, uint32_t flags) override;
     Result isLost() override;
     Result restore() override;

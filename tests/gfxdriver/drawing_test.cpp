@@ -171,6 +171,105 @@ TEST_P(DrawingTest, ClippedStretchShowsTheSourcePixelsOfTheWholeStretch)
     api.gfxFreeImage(strip);
 }
 
+// Ratios that are not whole: a stretch cut by any edge of the destination's
+// clip shows, pixel for pixel, what the same stretch drawn uncut shows there.
+TEST_P(DrawingTest, ClippedStretchesAtUnevenRatiosMatchTheUncutStretch)
+{
+    struct Case {
+        int w, h;    // source clip
+        int dw, dh;  // stretched size
+        int x, y;    // where it is cut: the corner, or how far in the clip's corner lies
+        bool keyed;
+    };
+    const Case cases[] = {
+        {16, 16, 48, 48, -5, -7, false},  // 3 x, cut at the top left
+        {16, 16, 48, 48, -5, -7, true},
+        {16, 16, 37, 23, -11, -3, false},  // uneven up
+        {16, 12, 7, 5, -3, -2, true},      // uneven down
+        {5, 9, 41, 13, 9, 4, false},       // cut at the bottom right by the clip
+    };
+    for (const Case& c : cases) {
+        const GfxImage tile = numbered(c.w, c.h);
+        if (c.keyed) {
+            Pixels in(size_t(c.w * c.h));
+            for (int i = 0; i < c.w * c.h; ++i)
+                in[size_t(i)] = i % 3 ? 0xFF000000u | uint32_t(((i / c.w) * 8 + 8) << 8) | uint32_t((i % c.w) * 8 + 8)
+                                      : 0;
+            api.gfxCopyPixelData(tile, in.data(), c.w, c.h);
+        }
+        // Uncut at (100, 100).
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+        EXPECT_TRUE(api.gfxScaleBlitImage(tile, 100, 100, c.dw, c.dh, c.keyed));
+        const Pixels whole = shown(100, 100, c.dw, c.dh);
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+        Pixels cut;
+        int left, top;  // where the uncut stretch's pixel (0, 0) would land
+        if (c.x < 0) {
+            left = c.x, top = c.y;
+            EXPECT_TRUE(api.gfxScaleBlitImage(tile, left, top, c.dw, c.dh, c.keyed));
+        } else {
+            // The screen's clip ends c.x, c.y pixels into the stretch.
+            left = 200, top = 200;
+            api.gfxClipImage(screen, 0, 0, left + c.x, top + c.y);
+            EXPECT_TRUE(api.gfxScaleBlitImage(tile, left, top, c.dw, c.dh, c.keyed));
+            api.gfxClipImage(screen, 0, 0, 600, 450);
+        }
+        int wrong = 0;
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x) {
+                const int sx = left + x, sy = top + y;
+                const bool inside = sx >= 0 && sy >= 0 && (c.x < 0 || (x < c.x && y < c.y));
+                if (!inside)
+                    continue;
+                wrong += shown(sx, sy, 1, 1)[0] != whole[size_t(y * c.dw + x)];
+            }
+        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh << " cut at " << c.x << "," << c.y;
+        api.gfxFreeImage(tile);
+    }
+}
+
+// Arguments at the ends of the int32 range: clips nearly 2^32 wide on both
+// images, sizes and percentages at the limit. Whatever is drawn lies inside
+// the destination and nothing wraps around.
+TEST_P(DrawingTest, StretchesAndLinesAtTheIntLimitsStayInBounds)
+{
+    const GfxImage tile = numbered(16, 16);
+    const uint32_t colour = uint32_t(api.gfxPackPixel(255, 255, 255, 255));
+    api.gfxClipImage(tile, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    api.gfxClipImage(screen, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    // The source clip reaches far outside the tile, so what the visible part
+    // reads lies outside it and the display draws nothing.
+    EXPECT_TRUE(api.gfxScaleBlitImage(tile, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, false));
+    EXPECT_TRUE(api.gfxScaleBlitImage(tile, -5, -7, 48, 48, true));
+    EXPECT_TRUE(api.gfxRotScaleImage(tile, 0, 0, 0, INT32_MAX, false));
+    EXPECT_FALSE(api.gfxRotScaleImage(tile, 0, 0, 0, INT32_MIN, false));
+    // Cut by nearly 2^32 pixels on the way to a clip that starts far inside.
+    api.gfxClipImage(screen, 1 << 30, 1 << 30, INT32_MAX, INT32_MAX);
+    EXPECT_FALSE(api.gfxScaleBlitImage(tile, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, true));
+    api.gfxClipImage(screen, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(shown(0, 0, 20, 20), Pixels(400, kBackground));
+    // With the tile's own clip, a stretch 2^31 - 1 wide from 2^30 beyond the
+    // top left covers the screen with the pixel half way through the tile.
+    api.gfxClipImage(tile, 0, 0, 16, 16);
+    api.gfxClipImage(screen, 0, 0, 600, 450);
+    EXPECT_TRUE(api.gfxScaleBlitImage(tile, -(1 << 30), -(1 << 30), INT32_MAX, INT32_MAX, false));
+    EXPECT_EQ(shown(0, 0, 1, 1)[0], at(8, 8));
+    EXPECT_EQ(shown(599, 449, 1, 1)[0], at(8, 8));
+    EXPECT_FALSE(api.gfxScaleBlitImage(tile, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, false));  // ends at -1
+
+    // Lines with end points at the limits plot only inside the image.
+    api.gfxClipImage(screen, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+    EXPECT_FALSE(api.gfxLine(screen, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, int32_t(colour)));
+    EXPECT_FALSE(api.gfxLine(screen, INT32_MIN, 5, INT32_MAX, 6, int32_t(colour)));
+    EXPECT_FALSE(api.gfxLine(screen, 3, INT32_MAX, 3, INT32_MIN, int32_t(colour)));
+    const Pixels got = shown(0, 0, 8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(got[size_t(y * 8 + x)], x == y || y == 5 || x == 3 ? colour : kBackground) << x << "," << y;
+    api.gfxFreeImage(tile);
+}
+
 TEST_P(DrawingTest, DirectBlitHalfOutsideSqueezesOpaqueAndCutsTransparent)
 {
     const GfxImage tile = numbered(4, 4);

@@ -77,6 +77,24 @@ TEST_P(DriverTest, WindowedInitLogsItsStepsAndFitsTheClient)
     EXPECT_EQ(api.gfxImageHeight(screen), 450);
 }
 
+// Sizes at the int32 limit: the window grows as far as it can, the display
+// refuses a screen image it cannot hold, and drawing onto the empty screen
+// image does nothing; the driver shuts down and starts again as usual.
+TEST_P(DriverTest, InitWithSizesAtTheLimitLeavesAnEmptyScreenImage)
+{
+    for (const auto& [w, h] : {std::pair{INT32_MAX, 450}, std::pair{600, INT32_MAX}, std::pair{INT32_MIN, INT32_MIN}}) {
+        ASSERT_TRUE(api.gfxInit(window, w, h, bits(), false)) << w << " x " << h;
+        const GfxImage screen = api.gfxGetScreenImage();
+        EXPECT_EQ(api.gfxImageWidth(screen), 0);
+        EXPECT_FALSE(api.gfxRect(screen, 0, 0, 10, 10, 1, true));
+        EXPECT_FALSE(api.gfxLine(screen, 0, 0, 10, 10, 1));
+        api.gfxShowPage();
+        api.gfxShutdown();
+    }
+    init();
+    EXPECT_EQ(api.gfxImageWidth(api.gfxGetScreenImage()), 600);
+}
+
 TEST_P(DriverTest, WithoutGammaInitSaysSoAndMorphReturnsFalse)
 {
     display::testing::setGammaAvailable(false);
