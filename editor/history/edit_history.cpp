@@ -159,10 +159,11 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
         notify();
     }
 
-    // The oldest steps go while the budget is exceeded; the newest stays.
+    // The oldest steps go while the budget is exceeded, then the farthest
+    // steps to redo; one step always stays.
     void trim()
     {
-        while (held > budget && steps.size() > 1) {
+        while (held > budget && steps.size() > 1 && position > base) {
             const Step& oldest = steps.front();
             if (mapMark.position <= base && touches(oldest, true))
                 mapMark.lost = true;
@@ -171,6 +172,13 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
             held -= oldest.bytes;
             steps.pop_front();
             ++base;
+        }
+        while (held > budget && steps.size() > 1 && base + steps.size() > position) {
+            for (CleanMark* mark : {&mapMark, &tilesetMark})
+                if (mark->position >= base + steps.size())
+                    mark->lost = true;
+            held -= steps.back().bytes;
+            steps.pop_back();
         }
     }
 
