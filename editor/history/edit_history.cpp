@@ -38,9 +38,6 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
     CMap* map = nullptr;
     CTileset* tileset = nullptr;
     int32_t depth = 0;
-    // A tileset change made outside any step: its step ends at the next
-    // call to the history or the next change.
-    bool implicitStep = false;
     bool muted = false;
     bool unrecorded = false;  // a change of this step could not be kept
     std::vector<std::unique_ptr<CEditOp>> building;
@@ -63,11 +60,7 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
             listener();
     }
 
-    void begin()
-    {
-        flushImplicit();
-        ++depth;
-    }
+    void begin() { ++depth; }
 
     void end()
     {
@@ -75,14 +68,6 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
             return;
         if (--depth == 0)
             finish();
-    }
-
-    void flushImplicit()
-    {
-        if (!implicitStep)
-            return;
-        implicitStep = false;
-        end();
     }
 
     void add(std::unique_ptr<CEditOp> op)
@@ -227,16 +212,6 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
         notify();
     }
 
-    // A tileset change: outside any step it makes one of its own.
-    void tilesetChange()
-    {
-        flushImplicit();
-        if (depth == 0) {
-            depth = 1;
-            implicitStep = true;
-        }
-    }
-
     // CMapObserver
     void mapChangeBegin() override
     {
@@ -281,18 +256,26 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
     void mapReplaced() override { replaced(true); }
 
     // CTilesetObserver
+    void tilesetChangeBegin() override
+    {
+        if (!muted)
+            begin();
+    }
+    void tilesetChangeEnd() override
+    {
+        if (!muted)
+            end();
+    }
     void tileChanging(int32_t index) override
     {
         if (muted || !tileset)
             return;
-        tilesetChange();
         tiles.changing(*tileset, index);
     }
     void tileInserting(int32_t index) override
     {
         if (muted || !tileset)
             return;
-        tilesetChange();
         closeTiles();
         add(recordTileInsert(*tileset, index));
     }
@@ -300,7 +283,6 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
     {
         if (muted || !tileset)
             return;
-        tilesetChange();
         closeTiles();
         add(recordTileDelete(*tileset, index));
     }
@@ -310,7 +292,6 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
     bool move(bool back, uint32_t& changed)
     {
         changed = kChangeNone;
-        flushImplicit();
         if (depth > 0 || !map || !tileset)
             return false;
         if (back ? position == base : position == base + steps.size())
@@ -374,19 +355,16 @@ void CEditHistory::endStep() { s_->end(); }
 
 bool CEditHistory::inStep() const
 {
-    s_->flushImplicit();
     return s_->depth > 0;
 }
 
 bool CEditHistory::canUndo() const
 {
-    s_->flushImplicit();
     return s_->position > s_->base;
 }
 
 bool CEditHistory::canRedo() const
 {
-    s_->flushImplicit();
     return s_->position < s_->base + s_->steps.size();
 }
 
@@ -395,19 +373,16 @@ bool CEditHistory::redo(uint32_t& changed) { return s_->move(false, changed); }
 
 bool CEditHistory::mapModified() const
 {
-    s_->flushImplicit();
     return s_->modified(s_->mapMark, true);
 }
 
 bool CEditHistory::tilesetModified() const
 {
-    s_->flushImplicit();
     return s_->modified(s_->tilesetMark, false);
 }
 
 void CEditHistory::markSaved(bool map, bool tileset)
 {
-    s_->flushImplicit();
     if (map)
         s_->mapMark = {s_->position, false, false};
     if (tileset)
@@ -417,7 +392,6 @@ void CEditHistory::markSaved(bool map, bool tileset)
 
 void CEditHistory::markModified()
 {
-    s_->flushImplicit();
     s_->mapMark.forced = true;
     s_->tilesetMark.forced = true;
     s_->notify();
@@ -425,10 +399,6 @@ void CEditHistory::markModified()
 
 void CEditHistory::clear()
 {
-    if (s_->implicitStep) {
-        s_->implicitStep = false;
-        --s_->depth;
-    }
     s_->discardBuilding();
     s_->unrecorded = false;
     s_->reset(false, false);
@@ -437,13 +407,11 @@ void CEditHistory::clear()
 
 size_t CEditHistory::stepCount() const
 {
-    s_->flushImplicit();
     return s_->steps.size();
 }
 
 size_t CEditHistory::bytesHeld() const
 {
-    s_->flushImplicit();
     return s_->held;
 }
 

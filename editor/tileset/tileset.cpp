@@ -162,6 +162,7 @@ void CTileset::insertTile(int32_t index)
         logWrite("Cannot insert a tile: out of memory");
         return;
     }
+    const Change change(observer_);
     if (observer_)
         observer_->tileInserting(index);
     const size_t before = static_cast<size_t>(index) * tile;
@@ -191,6 +192,7 @@ void CTileset::deleteTile(int32_t index)
         logWrite("Cannot delete a tile: out of memory");
         return;
     }
+    const Change change(observer_);
     if (observer_)
         observer_->tileDeleting(index);
     const size_t before = static_cast<size_t>(index) * tile;
@@ -228,6 +230,7 @@ void CTileset::pasteTile(const CTileBuffer& buffer, int32_t index)
 {
     if (!fits(buffer, index))
         return;
+    const Change change(observer_);
     if (observer_)
         observer_->tileChanging(index);
     std::memcpy(tilePixels(index), buffer.pixels(), tileBytes_);
@@ -237,6 +240,7 @@ void CTileset::pasteTileTransparent(const CTileBuffer& buffer, int32_t index)
 {
     if (!fits(buffer, index))
         return;
+    const Change change(observer_);
     if (observer_)
         observer_->tileChanging(index);
     uint8_t* target = tilePixels(index);

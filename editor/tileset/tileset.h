@@ -145,6 +145,26 @@ private:
     void touchAll();
     void touchTile(int32_t index);
 
+    // Brackets one mutator's notification.
+    class Change {
+    public:
+        explicit Change(CTilesetObserver* observer) : observer_(observer)
+        {
+            if (observer_)
+                observer_->tilesetChangeBegin();
+        }
+        ~Change()
+        {
+            if (observer_)
+                observer_->tilesetChangeEnd();
+        }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        CTilesetObserver* observer_;
+    };
+
     std::unique_ptr<uint8_t[]> pixels_;
     uint8_t bytesPerPixel_ = 4;
     ExtraBlock extraBlock_{};

@@ -6,6 +6,10 @@
 
 class CTilesetObserver {
 public:
+    // Every change notification comes between these two, so that a change
+    // made outside any step of the watcher is one of its own.
+    virtual void tilesetChangeBegin() = 0;
+    virtual void tilesetChangeEnd() = 0;
     // The pixels of tile index are about to be written.
     virtual void tileChanging(int32_t index) = 0;
     // A zero tile is about to be inserted at index.
