@@ -8,12 +8,15 @@
 #include "editor/map/rle.h"
 #include "editor/tileset/replacing_file.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -80,22 +83,51 @@ bool hasNul(const char* field, size_t size)
     return std::memchr(field, '\0', size) != nullptr;
 }
 
-// The whole file in one block (one read for an ordinary file).
-bool readWhole(CFileStream& stream, std::vector<uint8_t>& out)
+// Big arrays that are written whole right after they are made: not
+// zero-filled first, and backed by large pages where the system offers them
+// for the asking, so a fresh process takes a few hundred page faults for a
+// big map instead of tens of thousands.
+template <typename T>
+std::unique_ptr<T[]> arrayForOverwrite(size_t count)
 {
-    size_t step = size_t{64} << 10;
+    std::unique_ptr<T[]> array = std::make_unique_for_overwrite<T[]>(count);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(array.get());
+    const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (start + count * sizeof(T)) & ~(kLargePage - 1);
+    if (end > first)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // a hint only
+#endif
+    return array;
+}
+
+// The bytes of a whole file.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
+// The whole file in one block: one read into one array for an ordinary file,
+// growing steps for anything that does not tell its size.
+void readWhole(CFileStream& stream, FileBytes& out)
+{
+    size_t capacity = size_t{64} << 10;
     struct stat st {};
     if (stream.fileNumber() >= 0 && fstat(stream.fileNumber(), &st) == 0 && st.st_size > 0)
-        step = static_cast<size_t>(st.st_size) + 1;  // +1 sees the end in the same read
-    out.clear();
+        capacity = static_cast<size_t>(st.st_size) + 1;  // +1 sees the end in the same read
+    out.data = arrayForOverwrite<uint8_t>(capacity);
+    out.size = 0;
     for (;;) {
-        const size_t at = out.size();
-        out.resize(at + step);
-        const size_t got = stream.read(out.data() + at, step);
-        out.resize(at + got);
-        if (got < step)
-            return true;
-        step = std::min(step * 2, size_t{256} << 20);
+        const size_t got = stream.read(out.data.get() + out.size, capacity - out.size);
+        out.size += got;
+        if (out.size < capacity)
+            return;
+        const size_t larger = capacity + std::min(capacity, size_t{256} << 20);
+        std::unique_ptr<uint8_t[]> grown = arrayForOverwrite<uint8_t>(larger);
+        std::memcpy(grown.get(), out.data.get(), out.size);
+        out.data = std::move(grown);
+        capacity = larger;
     }
 }
 
@@ -187,7 +219,7 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
         // far more memory than its own size justifies.
         if (size < rleMinBytes16(count))
             return fail("the compressed data of layer %d is too short for its cells", i + 1);
-        m.tiles[i] = std::make_unique_for_overwrite<uint16_t[]>(count);
+        m.tiles[i] = arrayForOverwrite<uint16_t>(count);
         if (rleDecodeChecked16Bytes(m.tiles[i].get(), count, code, size) != count)
             return fail("the compressed data of layer %d is too short for its cells", i + 1);
     }
@@ -204,7 +236,7 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
             return kEnds;
         if (size < rleMinBytes8(gridCells))
             return fail("the compressed %s grid is too short for its cells", g.name);
-        g.cells = std::make_unique_for_overwrite<uint8_t[]>(gridCells);
+        g.cells = arrayForOverwrite<uint8_t>(gridCells);
         if (rleDecodeChecked8(g.cells.get(), gridCells, code, size) != gridCells)
             return fail("the compressed %s grid is too short for its cells", g.name);
     }
@@ -305,15 +337,15 @@ bool CMap::load(const char* fileName)
         }
     }
 
-    if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) {
+    if (file.size < sizeof kSignature || std::memcmp(file.data.get(), kSignature, sizeof kSignature) != 0) {
         char shown[sizeof kSignature + 1] = {};
-        std::memcpy(shown, file.data(), std::min(file.size(), sizeof kSignature));
+        std::memcpy(shown, file.data.get(), std::min(file.size, sizeof kSignature));
         logWrite("%s Map Sig doesn't match", shown);
         lastError_ = "the file is no map file (its signature does not match)";
         return false;
     }
 
-    Cursor in(file.data() + sizeof kSignature, file.size() - sizeof kSignature);
+    Cursor in(file.data.get() + sizeof kSignature, file.size - sizeof kSignature);
     char why[160] = {};
     const char* refused = nullptr;
     std::unique_ptr<Data> loaded;
