@@ -3,7 +3,9 @@
 #include "editor/core/lib_dirs.h"
 #include "platform/files/file_names.h"
 
+#include <cerrno>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,15 +29,35 @@ CFileStream::~CFileStream()
     close();
 }
 
+void CFileStream::noteError(int error)
+{
+    if (errorNumber_ == 0)
+        errorNumber_ = error != 0 ? error : EIO;
+}
+
 bool CFileStream::openRead(const char* name, bool binary)
 {
     close();
-    if (name == nullptr || name[0] == '\0')
+    errorNumber_ = 0;
+    if (name == nullptr || name[0] == '\0') {
+        noteError(ENOENT);
         return false;
+    }
     const std::string resolved = resolveLibPath(name);
+    errno = 0;
     stream_ = files::openFile(resolved, binary ? "rb" : "r");
-    if (stream_ == nullptr)
+    if (stream_ == nullptr) {
+        noteError(errno);
         return false;
+    }
+    // A folder opens for reading but yields no bytes; say what it is.
+    struct stat info {};
+    if (fstat(fileno(stream_), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+        noteError(EISDIR);
+        return false;
+    }
     mode_ = kReading;
     return true;
 }
@@ -43,11 +65,17 @@ bool CFileStream::openRead(const char* name, bool binary)
 bool CFileStream::openWrite(const char* name, bool binary)
 {
     close();
-    if (name == nullptr || name[0] == '\0')
+    errorNumber_ = 0;
+    if (name == nullptr || name[0] == '\0') {
+        noteError(ENOENT);
         return false;
+    }
+    errno = 0;
     stream_ = files::openFile(name, binary ? "wb" : "w");
-    if (stream_ == nullptr)
+    if (stream_ == nullptr) {
+        noteError(errno);
         return false;
+    }
     mode_ = kWriting;
     writeFailed_ = false;
     return true;
@@ -61,8 +89,11 @@ void CFileStream::close()
         // whose bytes a crash could still lose.
         if (mode_ == kWriting && !sync())
             writeFailed_ = true;
-        if (std::fclose(stream_) != 0 && mode_ == kWriting)
+        errno = 0;
+        if (std::fclose(stream_) != 0 && mode_ == kWriting) {
             writeFailed_ = true;
+            noteError(errno);
+        }
         stream_ = nullptr;
     }
     mode_ = kClosed;
@@ -83,9 +114,14 @@ void CFileStream::write(const void* buffer, size_t size)
     if (writeBudget >= 0) {
         allowed = static_cast<size_t>(std::min<int64_t>(writeBudget, static_cast<int64_t>(size)));
         writeBudget -= static_cast<int64_t>(allowed);
+        if (allowed < size)
+            noteError(ENOSPC);
     }
-    if (std::fwrite(buffer, 1, allowed, stream_) != size)
+    errno = 0;
+    if (std::fwrite(buffer, 1, allowed, stream_) != size) {
         writeFailed_ = true;
+        noteError(errno);
+    }
 }
 
 void CFileStream::readWord(char* buffer, size_t bufferSize)
@@ -132,12 +168,15 @@ bool CFileStream::sync()
 {
     if (stream_ == nullptr || mode_ != kWriting)
         return false;
+    errno = 0;
     if (std::fflush(stream_) != 0) {
         writeFailed_ = true;
+        noteError(errno);
         return false;
     }
     if (fsync(fileno(stream_)) != 0) {
         writeFailed_ = true;
+        noteError(errno);
         return false;
     }
     return !writeFailed_;

@@ -40,6 +40,9 @@ public:
     // Extras over the plain interface, for writers that must know whether
     // every byte reached the disk.
     bool writeFailed() const { return writeFailed_; }
+    // The system's error number (errno) of the first failed open, write,
+    // flush or close since the last open; 0 when none failed.
+    int errorNumber() const { return errorNumber_; }
     // Flushes the stream and the file to the device; false on failure.
     bool sync();
 
@@ -51,9 +54,13 @@ private:
     std::FILE* stream_ = nullptr;
     int32_t mode_ = kClosed;
     bool writeFailed_ = false;
+    int errorNumber_ = 0;
+
+    void noteError(int error);
 };
 
 // Fault injection for tests of writers: after this many more bytes have been
-// written through any CFileStream, further writes fail (short writes). A
-// negative value turns the fault off.
+// written through any CFileStream, further writes fail (short writes, as on
+// a full disk: the error number is ENOSPC). A negative value turns the fault
+// off.
 void fileStreamFailWritesAfterForTest(int64_t bytes);

@@ -325,7 +325,7 @@ bool CMap::load(const char* fileName)
     {
         CFileStream stream;
         if (!stream.openRead(name, true)) {
-            lastError_ = "the file cannot be opened";
+            lastError_ = fileErrorText(stream.errorNumber());
             return false;
         }
         try {
@@ -490,13 +490,13 @@ bool CMap::save(const char* fileName)
     }
     CReplacingFile file(name);
     if (!file.open()) {
-        lastError_ = "the file cannot be created";
+        lastError_ = file.errorString();
         logWrite("Error writing map %s: %s", name, lastError_.c_str());
         return false;
     }
     file.write(bytes.data(), bytes.size());
     if (!file.commit()) {
-        lastError_ = "not every byte could be written; the file on disk is unchanged";
+        lastError_ = file.errorString();
         logWrite("Error writing map %s: %s", name, lastError_.c_str());
         return false;
     }

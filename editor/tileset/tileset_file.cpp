@@ -242,7 +242,7 @@ bool CTileset::load(const std::string& path)
     CFileStream stream;
     if (!stream.openRead(path.c_str(), true)) {
         logWrite("Error opening %s", path.c_str());
-        setError("cannot open the file");
+        setError("%s", fileErrorText(stream.errorNumber()).c_str());
         return false;
     }
     FileReader in(stream);
@@ -326,7 +326,7 @@ bool CTileset::save(const std::string& path, const Progress& progress) const
 
     CReplacingFile out(path);
     if (!out.open())
-        return writeFailed(path, "cannot open the file for writing");
+        return writeFailed(path, out.errorString().c_str());
     out.writeU16(6);
     out.writeU8(bytesPerPixel_);
     out.writeU16(static_cast<uint16_t>(tileWidth_));
@@ -341,7 +341,7 @@ bool CTileset::save(const std::string& path, const Progress& progress) const
     out.write(packed.data(), packed.size());
     out.write(trailerBlock_.data(), trailerBlock_.size());
     if (!out.commit())
-        return writeFailed(path, "the file could not be written completely");
+        return writeFailed(path, out.errorString().c_str());
     return true;
 }
 
@@ -385,7 +385,7 @@ bool CTileset::saveOldStyle(const std::string& path) const
 
     CReplacingFile out(path);
     if (!out.open())
-        return writeFailed(path, "cannot open the file for writing");
+        return writeFailed(path, out.errorString().c_str());
     if (bytesPerPixel_ == 1) {
         out.writeU16(3);
         out.write(palette_.data(), palette_.size());
@@ -397,6 +397,6 @@ bool CTileset::saveOldStyle(const std::string& path) const
     out.write(encoded.data(), encoded.size());
     out.write(trailerBlock_.data(), trailerBlock_.size());
     if (!out.commit())
-        return writeFailed(path, "the file could not be written completely");
+        return writeFailed(path, out.errorString().c_str());
     return true;
 }

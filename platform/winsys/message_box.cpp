@@ -14,6 +14,11 @@ int32_t defaultAnswer(uint32_t flags)
 {
     if ((flags & MB_TYPEMASK) == MB_YESNO)
         return (flags & MB_DEFBUTTON2) ? static_cast<int32_t>(IDNO) : static_cast<int32_t>(IDYES);
+    if ((flags & MB_TYPEMASK) == MB_YESNOCANCEL) {
+        if (flags & MB_DEFBUTTON3)
+            return IDCANCEL;
+        return (flags & MB_DEFBUTTON2) ? static_cast<int32_t>(IDNO) : static_cast<int32_t>(IDYES);
+    }
     return IDOK;
 }
 
@@ -35,10 +40,17 @@ int32_t showBox(Window* owner, const char* text, const char* caption, uint32_t f
     QPushButton* yes = nullptr;
     QPushButton* no = nullptr;
     QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
     if ((flags & MB_TYPEMASK) == MB_YESNO) {
         yes = box.addButton(QMessageBox::Yes);
         no = box.addButton(QMessageBox::No);
         box.setDefaultButton((flags & MB_DEFBUTTON2) ? no : yes);
+    } else if ((flags & MB_TYPEMASK) == MB_YESNOCANCEL) {
+        yes = box.addButton(QMessageBox::Yes);
+        no = box.addButton(QMessageBox::No);
+        cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton((flags & MB_DEFBUTTON3) ? cancel : (flags & MB_DEFBUTTON2) ? no : yes);
+        box.setEscapeButton(cancel);
     } else {
         ok = box.addButton(QMessageBox::Ok);
         box.setDefaultButton(ok);
@@ -60,6 +72,9 @@ int32_t showBox(Window* owner, const char* text, const char* caption, uint32_t f
         return IDYES;
     if (clicked && clicked == no)
         return IDNO;
+    // Escape and the close box of a box with Cancel mean Cancel.
+    if (cancel)
+        return IDCANCEL;
     return clicked == ok || ok ? static_cast<int32_t>(IDOK) : 0;
 }
 

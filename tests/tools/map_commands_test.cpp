@@ -94,11 +94,11 @@ TEST(MapCommands, FailuresNameTheFileAndLeaveOutUntouched)
     writeBytes("notmap.map", {'n', 'o', 'p', 'e', '!', '!', 0});
     writeBytes("good.map", buildMapFile(samplePlan(1, 3, 3, 1)));
 
-    expectFailure(tool("map-resave missing.map out.map"), "missing.map", "cannot be opened");
+    expectFailure(tool("map-resave missing.map out.map"), "missing.map", "no such file or directory");
     expectFailure(tool("map-resave bad.map out.map"), "bad.map", "layer count is 7");
     expectFailure(tool("map-resave notmap.map out.map"), "notmap.map", "signature");
     expectFailure(tool("map-info bad.map"), "bad.map", "layer count");
-    expectFailure(tool("map-resave good.map no/such/dir/out.map"), "no/such/dir/out.map", "cannot be created");
+    expectFailure(tool("map-resave good.map no/such/dir/out.map"), "no/such/dir/out.map", "no such file or directory");
     EXPECT_EQ(readBytes("out.map"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
     const ToolRun usage = tool("map-resave only-one.map");
