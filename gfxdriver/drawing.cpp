@@ -206,7 +206,17 @@ __attribute__((noinline, cold)) void blitTileSlowly(const TileBlit& t, bool tran
 
 namespace {
 
-// Whatever the grid does not take: the clipped blit, handed on as a tile.
+// The blit once it is known to be a whole tile inside the destination's
+// clip has failed: a lost surface is rebuilt and the blit made again.
+__attribute__((noinline, cold)) void blitWholeTileAgain(GfxImage image, const Rect& d, bool transparent)
+{
+    DriverState& s = driver();
+    const TileBlit t{s.images.find(image), s.images.find(s.renderDest), d, 0, 0};
+    blitTileSlowly(t, transparent, true);
+}
+
+// Whatever is not a whole tile inside the destination's clip: the clipped
+// blit, handed on as a tile.
 __attribute__((noinline)) bool blitTileClipped(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
     TileBlit t;
@@ -216,11 +226,8 @@ __attribute__((noinline)) bool blitTileClipped(GfxImage image, int32_t x, int32_
     if (!source.surface || !t.target->surface)
         return true;
     if (__builtin_expect(t.sx == int32_t(t.sx) && t.sy == int32_t(t.sy), 1)) {
-        // Only an image whose clip is all of it may be placed as a whole tile.
-        const ClipRect& c = source.clip;
-        const bool whole = c.left == 0 && c.top == 0 && c.right == source.width && c.bottom == source.height;
-        const Result r = bltTile(t.target->surface, t.d, source.surface, int32_t(t.sx), int32_t(t.sy), transparent,
-                                 whole ? &source.tileToken : nullptr);
+        const Result r = bltTile(t.target->surface, t.d, source.tile->source, int32_t(t.sx), int32_t(t.sy),
+                                 transparent);
         if (__builtin_expect(r != DDERR_SURFACELOST, 1))
             return true;
         blitTileSlowly(t, transparent, true);
@@ -234,21 +241,25 @@ __attribute__((noinline)) bool blitTileClipped(GfxImage image, int32_t x, int32_
 
 bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
-    // Called for every tile of every frame. A whole tile on the grid of the
-    // frame being recorded is placed in its cell here: the source's token
-    // says it is a tile of the grid's size whose clip is all of it, so what
-    // is left is the destination's clip. Tokens are only current while the
-    // grid has a destination.
+    // Called for every tile of every frame. An image whose clip is all of it
+    // lands whole when it lies inside the destination's clip; its tile entry
+    // says so in one line, and the display takes it from there.
     DriverState& s = driver();
-    const CImage* source = s.images.find(image);
-    const CImage* target = s.images.find(s.renderDest);
-    if (__builtin_expect(source && target, 1)) {
-        display::TileGrid& g = *s.tileGrid;
-        const ClipRect& k = target->clip;
-        if (g.dest == target->surface && source->tileToken.epoch == g.epoch && x >= k.left &&
-            y >= k.top && int64_t(x) + g.maskX < k.right && int64_t(y) + g.maskY < k.bottom &&
-            display::placeTile(g, display::cellEntry(source->tileToken.slot, transparent), x, y))
-            return true;
+    const TileEntry* tile = s.images.tile(image);
+    if (__builtin_expect(tile && tile->width != 0, 1)) {
+        const CImage* target = s.images.find(s.renderDest);
+        if (__builtin_expect(target && target->surface, 1)) {
+            const ClipRect& k = target->clip;
+            const int64_t right = int64_t(x) + tile->width, bottom = int64_t(y) + tile->height;
+            if (x >= k.left && y >= k.top && right <= k.right && bottom <= k.bottom) {
+                const Rect d{x, y, int32_t(right), int32_t(bottom)};
+                if (__builtin_expect(bltTile(target->surface, d, tile->source, 0, 0, transparent) != DDERR_SURFACELOST,
+                                     1))
+                    return true;
+                blitWholeTileAgain(image, d, transparent);
+                return true;
+            }
+        }
     }
     return blitTileClipped(image, x, y, transparent);
 }

@@ -6,6 +6,12 @@
 
 namespace blitdrv {
 
+ImageTable::ImageTable()
+{
+    tiles_.reserve(size_t(kIndexMask) + 1);
+    tiles_.emplace_back();  // index 0 is no image
+}
+
 uint32_t ImageTable::add()
 {
     uint32_t index;
@@ -18,10 +24,13 @@ uint32_t ImageTable::add()
         if (made_ % kChunk == 0)
             chunks_.push_back(std::make_unique<Slot[]>(kChunk));
         index = ++made_;
+        tiles_.emplace_back();
+        slot(index).image.tile = &tiles_[index];
     }
     Slot& s = slot(index);
-    s.live = s.generation;
+    tiles_[index].live = s.generation;
     s.image.clip = {};
+    s.image.publishTile();
     return (s.generation << kIndexBits) | index;
 }
 
@@ -29,7 +38,7 @@ void ImageTable::retire(uint32_t index)
 {
     Slot& s = slot(index);
     s.image.release();
-    s.live = kFree;
+    tiles_[index].live = kFree;
     s.generation = s.generation % kGenerations + 1;
     free_.push_back(index);
 }
@@ -45,7 +54,7 @@ bool ImageTable::remove(uint32_t handle)
 void ImageTable::clear()
 {
     for (uint32_t i = 1; i <= made_; ++i)
-        if (slot(i).used())
+        if (used(i))
             retire(i);
 }
 

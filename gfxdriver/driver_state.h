@@ -24,9 +24,18 @@ public:
         const uint32_t index = handle & kIndexMask;
         if (index - 1 >= made_)  // also index 0
             return nullptr;
-        Slot& s = slot(index);
-        return s.live == (handle >> kIndexBits) ? &s.image : nullptr;
+        return tiles_[index].live == (handle >> kIndexBits) ? &slot(index).image : nullptr;
     }
+    // The live image's tile entry; nullptr for none or stale.
+    const TileEntry* tile(uint32_t handle) const
+    {
+        const uint32_t index = handle & kIndexMask;
+        if (index - 1 >= made_)
+            return nullptr;
+        const TileEntry& t = tiles_[index];
+        return t.live == (handle >> kIndexBits) ? &t : nullptr;
+    }
+    ImageTable();
     // Frees the image; false when the handle is none or stale.
     bool remove(uint32_t handle);
     // Frees every image; their handles go stale.
@@ -39,16 +48,19 @@ private:
     static constexpr uint32_t kChunk = 256;
     static constexpr uint32_t kFree = ~0u;  // no handle's generation
 
-    // The handle check and the image's surface share the slot's first line.
-    struct alignas(64) Slot {
+    // The handle check lives in the slot's tile entry.
+    struct Slot {
         uint32_t generation = 1;
-        uint32_t live = kFree;  // the generation while in use
-        bool used() const { return live != kFree; }
         CImage image;
     };
     Slot& slot(uint32_t index) { return chunks_[(index - 1) / kChunk][(index - 1) % kChunk]; }
+    bool used(uint32_t index) const { return tiles_[index].live != kFree; }
     void retire(uint32_t index);
 
+    // Indexed by slot index; room for every index is reserved up front, so
+    // the entries never move and untouched ones cost no memory. Declared
+    // first, so it outlives the images pointing into it.
+    std::vector<TileEntry> tiles_;
     std::vector<std::unique_ptr<Slot[]>> chunks_;
     uint32_t made_ = 0;
     std::vector<uint32_t> free_;
@@ -80,9 +92,6 @@ struct DriverState {
     int32_t greenBits = 0;
     int32_t blueBits = 0;
     display::BltFx blitFx;
-    // The grid of the frame being recorded, where gfxBlitImage places whole
-    // tiles itself; the display layer is loaded before the driver.
-    display::TileGrid* tileGrid = &display::tileGrid();
 
     ImageTable images;
 };

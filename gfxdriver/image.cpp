@@ -48,6 +48,7 @@ void CImage::create(int32_t w, int32_t h)
         logWrite("couldn't clear surface");
     }
     keptPixels.assign(pixelCount(w, h), 0u);
+    publishTile();
 }
 
 void CImage::release()
@@ -55,11 +56,11 @@ void CImage::release()
     if (surface)
         surface->release();
     surface = nullptr;
-    tileToken = {};
     keptPixels.clear();
     keptPixels.shrink_to_fit();
     width = 0;
     height = 0;
+    publishTile();
 }
 
 bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
@@ -159,7 +160,19 @@ display::Result CImage::unlock()
 void CImage::setClip(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     clip = {left, top, right, bottom};
-    tileToken = {};  // placed as a whole tile only while its clip is all of it
+    publishTile();
+}
+
+void CImage::publishTile()
+{
+    if (!tile)
+        return;
+    // Placed as a whole tile only while its clip is all of it.
+    const bool whole = surface && clip.left == 0 && clip.top == 0 && clip.right == width && clip.bottom == height &&
+                       width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF;
+    tile->source = display::tileSource(surface);
+    tile->width = whole ? uint16_t(width) : 0;
+    tile->height = whole ? uint16_t(height) : 0;
 }
 
 }  // namespace blitdrv

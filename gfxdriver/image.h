@@ -16,6 +16,20 @@ struct ClipRect {
     int32_t bottom = 0;  // exclusive
 };
 
+// What gfxBlitImage reads of an image to place it as a whole tile, one
+// entry per handle slot in a flat table, so a frame's tiles are checked in
+// one line each however many images there are.
+struct TileEntry {
+    uint32_t live = ~0u;  // the handle's generation while the slot is in use
+    display::TileSource source = 0;
+    // The image's size while its clip is all of it and it has a surface;
+    // 0 by 0 otherwise, which sends its blits the clipped way.
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint32_t spare = 0;
+};
+static_assert(sizeof(TileEntry) == 16);
+
 class CImage {
 public:
     CImage() = default;
@@ -35,6 +49,8 @@ public:
     display::Result lock();
     display::Result unlock();
     void setClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Brings the tile entry in step with the surface, size and clip.
+    void publishTile();
 
     // What every blit reads comes first, so it shares a cache line with the
     // handle check of the image's slot.
@@ -42,8 +58,8 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     ClipRect clip;
-    // Lets gfxBlitImage place this image as a whole tile of a frame's grid.
-    display::TileToken tileToken;
+    // The image's entry in the handle table's tile entries.
+    TileEntry* tile = nullptr;
     std::vector<uint32_t> keptPixels;
     display::SurfaceDesc lockDesc;
 };

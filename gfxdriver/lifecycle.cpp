@@ -8,10 +8,23 @@
 #include "gfxdriver/exports.h"
 #include "platform/winsys/window.h"
 
+#include <cstdlib>
+#include <string>
+
 using namespace blitdrv;
 using namespace display;
 
 namespace {
+
+// The log lies in the current folder, or in the folder an installed editor
+// names for its logs, since it may be started from any folder.
+std::string logFileName()
+{
+    const char* folder = std::getenv("BLITDRV_LOG_DIR");
+    if (!folder || folder[0] != '/')
+        return "blitdrv.log";
+    return std::string(folder) + "/blitdrv.log";
+}
 
 Result createFlippingPrimary(DriverState& s)
 {
@@ -66,7 +79,7 @@ int32_t gfxGetVersion()
 bool gfxInit(winsys::Hwnd window, int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen)
 {
     logSetProgram("blitdrv v1");
-    logStart("blitdrv.log");
+    logStart(logFileName().c_str());
     DriverState& s = driver();
     if (s.initialized) {
         logWrite("dasdafljsdhlfjsd");

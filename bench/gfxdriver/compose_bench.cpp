@@ -1,8 +1,13 @@
 // The editor's frame through blitdrv: six layers of 16 x 16 tiles over a
-// 1920 x 1080 screen image, opaque and keyed, on both desktop formats, next
-// to memcpy of the same bytes; the present of that frame next to one memcpy;
-// and the upload of 10,000 tiles. The frame and the present also report
-// their ratio to memcpy measured frame by frame (vs_memcpy).
+// 1920 x 1080 screen image, keyed and opaque, on both desktop formats, from
+// tilesets of 256, 10,000 and 65,535 distinct tiles; next to it memcpy of the
+// same bytes, one pair of buffers six times (they stay in the last-level
+// cache when they fit: the 16-bit pair is 8 MB, the 32-bit one 16 MB) and
+// six distinct frames from memory. Then the present of that frame next to
+// one memcpy, and the cost of building tile images: gfxCreateImage and
+// gfxCopyPixelData of a 16 x 16 tile, each on its own. The frame and the
+// present also report their ratio to the six passes measured frame by frame
+// (vs_memcpy).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,7 +28,6 @@ constexpr int kHeight = 1080;
 constexpr int kLayers = 6;
 constexpr int kColumns = 122;
 constexpr int kRows = 69;
-constexpr int kTiles = 256;
 
 winsys::LResult benchProc(winsys::Hwnd w, uint32_t m, winsys::WParam wp, winsys::LParam lp)
 {
@@ -54,22 +58,23 @@ std::vector<uint32_t> tilePixels(std::mt19937& rng)
     return p;
 }
 
-// An initialised driver on the given desktop format with 256 uploaded tiles.
+// An initialised driver on the given desktop format with `tiles` uploaded
+// tiles, each cell of the frame drawing one of them at random.
 class Scene {
 public:
-    explicit Scene(int bits)
+    Scene(int bits, int tiles)
     {
         display::testing::setDesktopFormat(bits);
         gfxInit(benchWindow(), kWidth, kHeight, bits, false);
         gfxClipWnd(0, 0, kWidth, kHeight);
         std::mt19937 rng(7);
-        for (int i = 0; i < kTiles; ++i) {
+        for (int i = 0; i < tiles; ++i) {
             tiles_.push_back(gfxCreateImage(16, 16));
             const std::vector<uint32_t> p = tilePixels(rng);
             gfxCopyPixelData(tiles_.back(), p.data(), 16, 16);
         }
         for (int i = 0; i < kLayers * kColumns * kRows; ++i)
-            cells_.push_back(tiles_[rng() % kTiles]);
+            cells_.push_back(tiles_[rng() % uint32_t(tiles)]);
     }
     ~Scene()
     {
@@ -96,8 +101,9 @@ private:
     std::vector<GfxImage> cells_;
 };
 
-// memcpy passes over a frame's bytes: what composing and presenting a frame
-// are held to.
+// memcpy of one pair of frame-sized buffers, `passes` times: what composing
+// and presenting a frame are held to. The pair stays in the last-level cache
+// when it fits.
 class FramePasses {
 public:
     FramePasses(int bits, int passes)
@@ -127,14 +133,30 @@ void memcpyPasses(benchmark::State& state, int passes)
     state.SetBytesProcessed(state.iterations() * copy.bytes());
 }
 
-void BM_MemcpySixPasses(benchmark::State& state)
+void BM_MemcpyOnePairSixTimes(benchmark::State& state)
 {
     memcpyPasses(state, kLayers);
 }
 
-void BM_MemcpyOnePass(benchmark::State& state)
+void BM_MemcpyOnePairOnce(benchmark::State& state)
 {
     memcpyPasses(state, 1);
+}
+
+// Six distinct frames copied into six others: 12 frames' worth of memory,
+// more than the last-level cache holds, so every pass comes from memory.
+void BM_MemcpySixFramesFromMemory(benchmark::State& state)
+{
+    const size_t bytes = size_t(kWidth) * kHeight * size_t(state.range(0) / 8);
+    std::vector<std::vector<uint8_t>> src(kLayers, std::vector<uint8_t>(bytes, 1));
+    std::vector<std::vector<uint8_t>> dst(kLayers, std::vector<uint8_t>(bytes, 0));
+    for (auto _ : state) {
+        for (int i = 0; i < kLayers; ++i) {
+            std::memcpy(dst[size_t(i)].data(), src[size_t(i)].data(), bytes);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes) * kLayers);
 }
 
 // Times `work` as the benchmark's iteration and `copy` beside it: each is
@@ -163,57 +185,102 @@ void timeAgainstMemcpy(benchmark::State& state, FramePasses& copy, Work work)
     state.SetBytesProcessed(state.iterations() * copy.bytes());
 }
 
-// banded 0 runs every blit at once, for comparison with recorded bands.
-void BM_Compose(benchmark::State& state)
+// Every cell of all six layers drawn keyed, from a tileset of `tiles`
+// distinct tiles; banded 0 runs every blit at once, for comparison with the
+// recorded frame.
+void BM_ComposeSixKeyedLayers(benchmark::State& state)
 {
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), int(state.range(1)));
     FramePasses copy(int(state.range(0)), kLayers);
-    const bool keyed = state.range(1) != 0;
     display::testing::setDeferredComposition(state.range(2) != 0);
-    timeAgainstMemcpy(state, copy, [&] { scene.compose(keyed); });
+    timeAgainstMemcpy(state, copy, [&] { scene.compose(true); });
+    display::testing::setDeferredComposition(true);
+    state.counters["blits"] = double(kLayers * kColumns * kRows);
+}
+
+// Six opaque layers are drawn, but each covers the one below, so the
+// composed frame is the top layer and the recorded cells copy only that:
+// one layer's pixels are copied, not six. banded 0 runs every blit at once
+// and copies all six.
+void BM_ComposeSixOpaqueLayersCopyingTheTop(benchmark::State& state)
+{
+    Scene scene(int(state.range(0)), int(state.range(1)));
+    FramePasses copy(int(state.range(0)), kLayers);
+    display::testing::setDeferredComposition(state.range(2) != 0);
+    timeAgainstMemcpy(state, copy, [&] { scene.compose(false); });
     display::testing::setDeferredComposition(true);
     state.counters["blits"] = double(kLayers * kColumns * kRows);
 }
 
 void BM_Present(benchmark::State& state)
 {
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), 256);
     FramePasses copy(int(state.range(0)), 1);
     scene.compose(true);
     timeAgainstMemcpy(state, copy, [] { gfxShowPage(); });
 }
 
-void BM_UploadTenThousandTiles(benchmark::State& state)
+// The driver's share of building a tileset's images, per 16 x 16 tile:
+// gfxCreateImage (a cleared surface, its kept pixels and a handle) and
+// gfxCopyPixelData (the conversion into the surface and the kept copy),
+// each timed on its own over 65,535 tiles.
+constexpr int kBuildTiles = 65535;
+
+void BM_CreateTileImage(benchmark::State& state)
 {
     display::testing::setDesktopFormat(int(state.range(0)));
     gfxInit(benchWindow(), 640, 480, int(state.range(0)), false);
-    std::mt19937 rng(3);
-    const std::vector<uint32_t> pixels = tilePixels(rng);
-    std::vector<GfxImage> images(10000);
+    std::vector<GfxImage> images(kBuildTiles);
     for (auto _ : state) {
-        for (GfxImage& image : images) {
+        for (GfxImage& image : images)
             image = gfxCreateImage(16, 16);
-            gfxCopyPixelData(image, pixels.data(), 16, 16);
-        }
         state.PauseTiming();
         for (GfxImage image : images)
             gfxFreeImage(image);
         state.ResumeTiming();
     }
+    state.SetItemsProcessed(state.iterations() * kBuildTiles);
+    gfxShutdown();
+}
+
+void BM_CopyTilePixels(benchmark::State& state)
+{
+    display::testing::setDesktopFormat(int(state.range(0)));
+    gfxInit(benchWindow(), 640, 480, int(state.range(0)), false);
+    std::mt19937 rng(3);
+    const std::vector<uint32_t> pixels = tilePixels(rng);
+    std::vector<GfxImage> images(kBuildTiles);
+    for (GfxImage& image : images)
+        image = gfxCreateImage(16, 16);
+    for (auto _ : state)
+        for (GfxImage image : images)
+            gfxCopyPixelData(image, pixels.data(), 16, 16);
+    state.SetItemsProcessed(state.iterations() * kBuildTiles);
+    for (GfxImage image : images)
+        gfxFreeImage(image);
     gfxShutdown();
 }
 
 const std::vector<int64_t> kFormats = {32, 16};
 
-BENCHMARK(BM_MemcpySixPasses)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Compose)
-    ->ArgsProduct({kFormats, {0, 1}, {1, 0}})
-    ->ArgNames({"bits", "keyed", "banded"})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyOnePass)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
+void frameArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"bits", "tiles", "banded"});
+    for (int64_t bits : kFormats) {
+        for (int64_t tiles : {256, 10000, 65535})
+            b->Args({bits, tiles, 1});
+        b->Args({bits, 256, 0});
+    }
+}
+
+BENCHMARK(BM_MemcpyOnePairSixTimes)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpySixFramesFromMemory)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeSixKeyedLayers)->Apply(frameArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeSixOpaqueLayersCopyingTheTop)->Apply(frameArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyOnePairOnce)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present)->ArgsProduct({kFormats})->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadTenThousandTiles)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateTileImage)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyTilePixels)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

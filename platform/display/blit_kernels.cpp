@@ -450,7 +450,7 @@ __attribute__((target("avx2"))) void bandAvx2(const BandJob& job, const BandOp* 
 {
     uint8_t* const base = job.base;
     const int32_t pitch = job.pitch;
-    const BandSource* const sources = job.sources;
+    const SourceSlot* const sources = job.sources;
     for (const BandOp* op = ops; op != ops + count; ++op) {
         const uint32_t kind = op->slot >> 24;
         const uint32_t slot = op->slot & 0xFFFFFF;

@@ -29,17 +29,25 @@ struct BandOp {
 // Kinds in the top byte of BandOp::slot.
 enum : uint32_t { kBandCopy = 0, kBandKey = 1, kBandFill = 2, kBandGeneral = 3 };
 
-struct BandSource {
-    const uint8_t* pixels;
-    int32_t pitch;
+// What a blit reads of a source surface, one entry per surface in a flat
+// table, so the tiles of a frame are found and checked in one line of it
+// however many there are.
+struct SourceSlot {
+    const uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint32_t readMark = 0;  // the recording that reads it (see ComposeQueue)
+    uint8_t bytes = 0;      // pixel size; 0 while it cannot be read (lost, locked, no memory)
 };
+static_assert(sizeof(SourceSlot) == 24);
 
 // What a band's blits need: the destination, the sources and fill values of
 // the frame, and a hand-off for the blits the row kernels do not cover.
 struct BandJob {
     uint8_t* base;
     int32_t pitch;
-    const BandSource* sources;
+    const SourceSlot* sources;
     const uint32_t* fills;
     void (*general)(void* context, const BandOp& op);
     void* context;

@@ -68,13 +68,18 @@ void ComposeQueue::begin(SurfaceImpl& dest)
     if (bands_.size() < size_t(bandCount_))
         bands_.resize(size_t(bandCount_));
     gridSeen_ = gridUsable_ = false;
-    unpublish();
+    if (++mark_ == 0) {
+        // After 2^32 recordings the marks start over; none may look current.
+        for (SourceSlot& s : state().sources)
+            s.readMark = 0;
+        mark_ = 1;
+    }
 }
 
-void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy)
+void ComposeQueue::learnGrid(const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy)
 {
     gridSeen_ = true;
-    const int32_t w = source.width(), h = source.height();
+    const int32_t w = source.width, h = source.height;
     if ((w & (w - 1)) || (h & (h - 1)) || w > 256 || h > 256 || w * h < 16 || w > view_.width || h > view_.height)
         return;
     const int32_t shiftX = __builtin_ctz(uint32_t(w)), shiftY = __builtin_ctz(uint32_t(h));
@@ -92,7 +97,7 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     grid_.biasY = 2 * h - ((d.top - sy) & grid_.maskY);
     // Every tile of the grid has its size and the destination's format, so
     // they all have this pitch.
-    gridPitch_ = source.pitch();
+    gridPitch_ = source.pitch;
     grid_.across = uint32_t(across);
     grid_.cellCount = uint32_t(across * down);
     // Depths are all 0 while no cell holds a copy.
@@ -105,8 +110,6 @@ void ComposeQueue::learnGrid(const SurfaceImpl& source, const Rect& d, int32_t s
     grid_.lastLeft = uint32_t(view_.width - w);
     grid_.lastTop = uint32_t(view_.height - h);
     gridUsable_ = true;
-    ++grid_.epoch;
-    grid_.dest = reference_ || state().armedFailures != 0 ? nullptr : dest_;
 }
 
 bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32_t entry)
@@ -131,7 +134,7 @@ bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32
     return true;
 }
 
-bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+bool ComposeQueue::recordOffGrid(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
     if (grid_.used || !gridSeen_) {
         // Whatever the cells hold comes first; the grid is then taken anew
@@ -139,10 +142,12 @@ bool ComposeQueue::recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx,
         if (grid_.used)
             begin(*dest_);
         learnGrid(source, d, sx, sy);
-        if (gridUsable_ && intoCell(source, d, sx, sy, cellEntry(noteSource(source), keyed)))
+        if (gridUsable_ && intoCell(source, d, sx, sy, cellEntry(id, keyed))) {
+            source.readMark = mark_;
             return true;
+        }
     }
-    pushCopy(source, d, sx, sy, keyed);
+    pushCopy(id, source, d, sx, sy, keyed);
     return true;
 }
 
@@ -317,35 +322,15 @@ void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequ
     pushRows(op, v.top, v.bottom, srcPitch);
 }
 
-void ComposeQueue::recordCopy(SurfaceImpl& source, const Rect& d, const Rect& s, bool keyed, uint32_t key)
+void ComposeQueue::pushCopy(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
-    if (reference_ || key != 0) {
-        BlitRequest rq;
-        rq.kind = keyed ? OpKind::Key : OpKind::Copy;
-        rq.dest = rq.visible = d;
-        rq.src = s;
-        const PixelView sv = source.view();
-        rq.srcPixels = sv.pixels;
-        rq.srcPitch = sv.pitch;
-        rq.srcFormat = sv.format;
-        rq.keyed = keyed;
-        rq.key = {key, key};
-        record(*dest_, &source, rq);
-        return;
-    }
-    if (grid_.used)
-        begin(*dest_);
-    pushCopy(source, d, s.left, s.top, keyed);
-}
-
-void ComposeQueue::pushCopy(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
-{
+    source.readMark = mark_;
     Op op;
-    op.slot = packSlot(noteSource(source), keyed ? OpKind::Key : OpKind::Copy);
+    op.slot = packSlot(id, keyed ? OpKind::Key : OpKind::Copy);
     op.width = uint16_t(d.width());
     op.dst = uint32_t(d.top) * uint32_t(view_.pitch) + (uint32_t(d.left) << pixelShift_);
-    op.src = uint32_t(sy) * uint32_t(source.pitch()) + (uint32_t(sx) << pixelShift_);
-    pushRows(op, d.top, d.bottom, source.pitch());
+    op.src = uint32_t(sy) * uint32_t(source.pitch) + (uint32_t(sx) << pixelShift_);
+    pushRows(op, d.top, d.bottom, source.pitch);
 }
 
 void ComposeQueue::runGeneral(void* queue, const BandOp& op)
@@ -358,10 +343,10 @@ void ComposeQueue::flush()
 {
     if (!dest_)
         return;
-    unpublish();
     const KernelTable& k = *state().table;
     const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
-    const BandJob job{view_.pixels, view_.pitch, sources_.data(), fills_.data(), runGeneral, this};
+    sources_ = state().sources.data();
+    const BandJob job{view_.pixels, view_.pitch, sources_, fills_.data(), runGeneral, this};
     const bool cells = grid_.used;
     if (frameFill_ && cells) {
         fillRow_.resize(size_t(grid_.maskX + 1) << pixelShift_);
@@ -383,10 +368,6 @@ void ComposeQueue::flush()
         std::fill(cellDepth_.begin(), cellDepth_.begin() + grid_.cellCount, uint8_t(0));
         grid_.used = false;
     }
-    for (SurfaceImpl* s : sourceSurfaces_)
-        s->pendingReads = 0;
-    sourceSurfaces_.clear();
-    sources_.clear();
     general_.clear();
     fills_.clear();
     dest_ = nullptr;

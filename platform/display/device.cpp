@@ -267,9 +267,4 @@ void flush()
     detail::state().queue.flush();
 }
 
-TileGrid& tileGrid()
-{
-    return detail::state().queue.grid();
-}
-
 }  // namespace display

@@ -190,80 +190,21 @@ void flush();
 Result bltPart(Surface* dest, const Rect& whole, const Rect& part, Surface* source, const Rect& sourceRect,
                uint32_t flags, const BltFx* fx);
 
+// A surface as the source of bltTile: a small number that stays the same
+// for the surface's life (and may be reused after it), 0 for none.
+using TileSource = uint32_t;
+TileSource tileSource(Surface* surface);
+
 // A one-to-one blit of d's size from (sourceX, sourceY) of `source` onto d of
 // `dest`, keyed on the raw value 0 when `keyed`: the same result as
 // dest->blt(&d, source, &s, DDBLT_WAIT | DDBLT_KEYSRCOVERRIDE when keyed, fx)
 // with fx's source key 0..0. A frame draws thousands of tiles this way, so
-// the usual case is checked and recorded without the general blit's work.
-//
-// When `token` is given and the source can be placed on the grid of the
-// frame being recorded (see TileGrid), the token is made current for it.
-struct TileToken;
-Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sourceX, int32_t sourceY, bool keyed,
-               TileToken* token = nullptr);
-
-// The layers of a map put one tile on every place of a grid, layer after
-// layer, and such tiles are kept per grid cell. The grid of the frame being
-// recorded is published here, so a caller drawing thousands of whole tiles
-// can place each one without a call: bltTile hands out a token for a source
-// once, and while the token's epoch is the grid's, that source is known to
-// be usable, of the destination's format and of the grid's tile size.
-// Anything that changes that (another destination, another grid, running
-// the recorded work, locking or losing a surface, an armed test failure)
-// moves the epoch on.
-constexpr uint32_t kCellDepth = 8;  // copies a cell keeps
-
-struct TileGrid {
-    Surface* dest = nullptr;  // nullptr while no grid takes tiles
-    uint64_t epoch = 1;
-    // Cells are 1 << shift pixels a side; a tile's corner moved by the bias
-    // lands on a multiple of that. A whole tile's corner lies within
-    // 0..lastLeft and 0..lastTop of the destination.
-    int32_t shiftX = 0;
-    int32_t shiftY = 0;
-    int32_t maskX = 0;
-    int32_t maskY = 0;
-    int32_t biasX = 0;
-    int32_t biasY = 0;
-    uint32_t lastLeft = 0;
-    uint32_t lastTop = 0;
-    uint32_t across = 0;
-    uint32_t cellCount = 0;
-    // Per cell: copies kept, or kCellDepth and more when it takes no whole tile.
-    uint8_t* depth = nullptr;
-    uint32_t* entries = nullptr;  // depth-major; source slot, keyed in the top bit
-    bool used = false;            // some cell holds a copy
-};
-
-struct TileToken {
-    uint64_t epoch = 0;
-    uint32_t slot = 0;
-};
-
-TileGrid& tileGrid();
-
-// What a cell keeps of a copy: its source's slot, keyed in the top bit.
-inline uint32_t cellEntry(uint32_t slot, bool keyed)
+// the usual case is checked and recorded without the general blit's work,
+// and its cost does not depend on how many sources there are.
+Result bltTile(Surface* dest, const Rect& d, TileSource source, int32_t sourceX, int32_t sourceY, bool keyed);
+inline Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sourceX, int32_t sourceY, bool keyed)
 {
-    return slot | (uint32_t(keyed) << 31);
-}
-
-// A whole tile of the grid's size with its corner at (x, y), from a source
-// whose token is current: kept in its cell when it lies on the grid, inside
-// the destination, and the cell has room. False leaves everything as it was.
-inline bool placeTile(TileGrid& g, uint32_t entry, int32_t x, int32_t y)
-{
-    const uint32_t left = uint32_t(x) + uint32_t(g.biasX), top = uint32_t(y) + uint32_t(g.biasY);
-    if (uint32_t(x) > g.lastLeft || uint32_t(y) > g.lastTop || ((left & uint32_t(g.maskX)) | (top & uint32_t(g.maskY))))
-        return false;
-    const uint32_t cell = (top >> g.shiftY) * g.across + (left >> g.shiftX);
-    const uint32_t depth = g.depth[cell];
-    if (depth >= kCellDepth)
-        return false;
-    g.entries[depth * g.cellCount + cell] = entry;
-    g.depth[cell] = uint8_t(depth + 1);
-    g.used = true;
-    return true;
+    return bltTile(dest, d, tileSource(source), sourceX, sourceY, keyed);
 }
 
 }  // namespace display

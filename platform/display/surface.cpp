@@ -70,8 +70,29 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
     // byte count for odd widths.
     pitch_ = (width_ * format_.bytes + 15) & ~15;
     composable_ = (kind == Kind::Offscreen || kind == Kind::BackBuffer) && height_ > (2 << bandShiftFor(pitch_));
-    registryIndex_ = state().surfaces.size();
-    state().surfaces.push_back(this);
+    State& st = state();
+    registryIndex_ = st.surfaces.size();
+    st.surfaces.push_back(this);
+    if (!st.freeSources.empty()) {
+        sourceId_ = st.freeSources.back();
+        st.freeSources.pop_back();
+    } else {
+        sourceId_ = uint32_t(st.sources.size());
+        st.sources.emplace_back();
+        st.sourceOwners.push_back(nullptr);
+    }
+    st.sourceOwners[sourceId_] = this;
+    publish();
+}
+
+void SurfaceImpl::publish()
+{
+    SourceSlot& s = state().sources[sourceId_];
+    s.pixels = memory_;
+    s.pitch = pitch_;
+    s.width = uint16_t(width_);
+    s.height = uint16_t(height_);
+    s.bytes = memory_ && usable() ? uint8_t(format_.bytes) : 0;
 }
 
 void* SurfaceImpl::operator new(size_t size)
@@ -99,6 +120,10 @@ SurfaceImpl::~SurfaceImpl()
     list[registryIndex_] = last;
     last->registryIndex_ = registryIndex_;
     list.pop_back();
+    State& st = state();
+    st.sources[sourceId_] = SourceSlot{};
+    st.sourceOwners[sourceId_] = nullptr;
+    st.freeSources.push_back(sourceId_);
 }
 
 size_t SurfaceImpl::bytes() const
@@ -112,6 +137,7 @@ bool SurfaceImpl::allocate()
         return true;
     freePixels(memory_, bytes());
     memory_ = allocatePixels(bytes());
+    publish();
     if (!memory_)
         return false;
     std::memset(memory_, 0, bytes());
@@ -129,6 +155,7 @@ void SurfaceImpl::lose()
     locked_ = false;
     freePixels(memory_, bytes());
     memory_ = nullptr;
+    publish();
 }
 
 Hwnd SurfaceImpl::targetWindow() const
@@ -162,6 +189,7 @@ Result SurfaceImpl::lock(const Rect* area, SurfaceDesc& out, uint32_t)
                                             : DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
     out.format = describe(format_);
     locked_ = true;
+    publish();
     return DD_OK;
 }
 
@@ -173,6 +201,7 @@ Result SurfaceImpl::unlock()
     if (!locked_)
         return r ? r : DDERR_INVALIDPARAMS;
     locked_ = false;
+    publish();
     if (r)
         return r;
     if (kind_ == Kind::PrimaryFlip)
@@ -282,7 +311,9 @@ Result SurfaceImpl::bltWithin(const Rect* dest, const Rect* part, SurfaceImpl* s
         return DD_OK;
 
     ComposeQueue& q = st.queue;
-    if (q.dest() && (q.dest() != this || src == this || pendingReads > 0))
+    // Recorded work onto this surface never reads it, so only another
+    // destination or a blit within the surface needs it run first.
+    if (q.dest() && (q.dest() != this || src == this))
         q.flush();
 
     // A blit within one surface reads a copy of its source, so overlapping
@@ -390,6 +421,8 @@ Result SurfaceImpl::flip(Surface*, uint32_t)
     if (q.involves(*this) || q.involves(*backBuffer_))
         q.flush();
     std::swap(memory_, backBuffer_->memory_);
+    publish();
+    backBuffer_->publish();
     return presentFront(nullptr);
 }
 
@@ -416,6 +449,7 @@ Result SurfaceImpl::restore()
         if (s->memory_)
             std::memset(s->memory_, kRestoredByte, size_t(s->pitch_) * size_t(s->height_));
         s->lost_ = false;
+        s->publish();
     }
     return DD_OK;
 }
@@ -480,9 +514,11 @@ namespace {
 
 // Everything the tile path does not take: the general blit with the same
 // rectangles and the key 0..0.
-__attribute__((noinline, cold)) Result bltTileGeneral(detail::SurfaceImpl* dst, const Rect& d,
-                                                      detail::SurfaceImpl* src, int32_t sx, int32_t sy, bool keyed)
+__attribute__((noinline, cold)) Result bltTileGeneral(detail::SurfaceImpl* dst, const Rect& d, TileSource source,
+                                                      int32_t sx, int32_t sy, bool keyed)
 {
+    detail::State& st = detail::state();
+    detail::SurfaceImpl* src = source < st.sourceOwners.size() ? st.sourceOwners[source] : nullptr;
     if (!dst)
         return DDERR_INVALIDPARAMS;
     const Rect s{sx, sy, int32_t(std::min<int64_t>(int64_t(sx) + (int64_t(d.right) - d.left), INT32_MAX)),
@@ -491,55 +527,33 @@ __attribute__((noinline, cold)) Result bltTileGeneral(detail::SurfaceImpl* dst, 
     return dst->blt(&d, src, &s, DDBLT_WAIT | (keyed ? DDBLT_KEYSRCOVERRIDE : 0), &fx);
 }
 
-// A checked one-to-one copy from a usable source of the destination's format,
-// inside both surfaces.
-__attribute__((always_inline)) inline bool tileFits(const detail::SurfaceImpl* dst, const Rect& d,
-                                                    const detail::SurfaceImpl* src, int32_t sx, int32_t sy)
-{
-    const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
-    return src->usable() && src->format() == dst->format() && w > 0 && h > 0 && (d.left | d.top | sx | sy) >= 0 &&
-           d.right <= dst->width() && d.bottom <= dst->height() && sx + w <= src->width() &&
-           sy + h <= src->height();
-}
-
-// What the quick path leaves: new sources of the frame, tiles off the grid,
-// the general blit.
-__attribute__((noinline)) Result bltTileSlowly(detail::SurfaceImpl* dst, const Rect& d, detail::SurfaceImpl* src,
-                                               int32_t sx, int32_t sy, bool keyed, TileToken* token)
-{
-    detail::State& st = detail::state();
-    detail::ComposeQueue& q = st.queue;
-    if (dst && q.dest() == dst && src && src != dst && st.armedFailures == 0 && tileFits(dst, d, src, sx, sy) &&
-        q.recordTile(*src, d, sx, sy, keyed)) {
-        const TileGrid& g = q.grid();
-        if (token && g.dest == dst && src->pendingReads > 0 && src->width() == g.maskX + 1 &&
-            src->height() == g.maskY + 1)
-            *token = {g.epoch, uint32_t(src->pendingReads - 1)};
-        return DD_OK;
-    }
-    return bltTileGeneral(dst, d, src, sx, sy, keyed);
-}
-
 }  // namespace
 
-Result bltTile(Surface* destination, const Rect& d, Surface* source, int32_t sx, int32_t sy, bool keyed,
-               TileToken* token)
+TileSource tileSource(Surface* surface)
+{
+    return surface ? static_cast<detail::SurfaceImpl*>(surface)->sourceId() : 0;
+}
+
+Result bltTile(Surface* destination, const Rect& d, TileSource source, int32_t sx, int32_t sy, bool keyed)
 {
     auto* dst = static_cast<detail::SurfaceImpl*>(destination);
-    auto* src = static_cast<detail::SurfaceImpl*>(source);
     detail::State& st = detail::state();
     detail::ComposeQueue& q = st.queue;
     // While the destination is being recorded the queue already stands for
     // everything the general path checks about it: a plain surface, neither
     // lost nor locked (losing or locking it runs the queue first), the row
-    // kernels, deferred composition. What is left is the source, the
-    // rectangles and the failure hooks. The usual tile makes no call, so
-    // nothing has to be kept across one.
-    if (__builtin_expect(!token && dst && q.dest() == dst && src && src != dst && st.armedFailures == 0 &&
-                             tileFits(dst, d, src, sx, sy) && q.recordTileQuickly(*src, d, sx, sy, keyed),
-                         1))
-        return DD_OK;
-    return bltTileSlowly(dst, d, src, sx, sy, keyed, token);
+    // kernels, deferred composition. What is left is the source's entry
+    // (usable and of the destination's format in one compare), the
+    // rectangles and the failure hooks.
+    if (__builtin_expect(dst && q.dest() == dst && st.armedFailures == 0 && source < st.sources.size(), 1)) {
+        detail::SourceSlot& s = st.sources[source];
+        const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
+        if (s.bytes == dst->format().bytes && source != dst->sourceId() && w > 0 && h > 0 &&
+            (d.left | d.top | sx | sy) >= 0 && d.right <= dst->width() && d.bottom <= dst->height() &&
+            sx + w <= s.width && sy + h <= s.height && q.recordTile(source, s, d, sx, sy, keyed))
+            return DD_OK;
+    }
+    return bltTileGeneral(dst, d, source, sx, sy, keyed);
 }
 
 }  // namespace display

@@ -99,9 +99,10 @@ public:
     int32_t height() const { return height_; }
     uint8_t* memory() const { return memory_; }
 
-    // Non-zero while recorded blits read this surface (its slot + 1);
-    // maintained by the queue.
-    int32_t pendingReads = 0;
+    // Its entry in the table of sources, kept in step with its memory and
+    // state by publish().
+    uint32_t sourceId() const { return sourceId_; }
+    void publish();
 
 private:
     Result bltToWindow(Hwnd window, const BlitRequest& request);
@@ -121,6 +122,7 @@ private:
     ClipperImpl* clipper_ = nullptr;
     SurfaceImpl* backBuffer_ = nullptr;  // flipping primary only
     size_t registryIndex_ = 0;           // place in State::surfaces
+    uint32_t sourceId_ = 0;
 };
 
 class ClipperImpl final : public Clipper {
@@ -137,52 +139,64 @@ private:
     Hwnd window_ = nullptr;
 };
 
+constexpr uint32_t kCellDepth = 8;  // copies a cell keeps
+
+// What a cell keeps of a copy: its source, keyed in the top bit.
+inline uint32_t cellEntry(uint32_t source, bool keyed)
+{
+    return source | (uint32_t(keyed) << 31);
+}
+
+// The cells of the grid the frame's tiles lie on.
+struct TileGrid {
+    // Cells are 1 << shift pixels a side; a tile's corner moved by the bias
+    // lands on a multiple of that. A whole tile's corner lies within
+    // 0..lastLeft and 0..lastTop of the destination.
+    int32_t shiftX = 0;
+    int32_t shiftY = 0;
+    int32_t maskX = 0;
+    int32_t maskY = 0;
+    int32_t biasX = 0;
+    int32_t biasY = 0;
+    uint32_t lastLeft = 0;
+    uint32_t lastTop = 0;
+    uint32_t across = 0;
+    uint32_t cellCount = 0;
+    // Per cell: copies kept, or kCellDepth and more when it takes no whole tile.
+    uint8_t* depth = nullptr;
+    uint32_t* entries = nullptr;  // depth-major cell entries
+    bool used = false;            // some cell holds a copy
+};
+
 // Recorded blits onto one off-screen destination, kept per band of rows and,
-// for tiles on a grid, per grid cell.
+// for tiles on a grid, per grid cell. Sources are named by their entry in
+// the table of sources; an entry read by what is recorded carries the
+// recording's mark, so nothing has to be undone when it is run.
 class ComposeQueue {
 public:
     // Whether blits onto `dest` are worth recording.
     bool accepts(const SurfaceImpl& dest) const;
     void record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request);
-    // A checked one-to-one copy, keyed or not, between surfaces of the
-    // destination's format onto the destination being recorded.
-    void recordCopy(SurfaceImpl& source, const Rect& dest, const Rect& src, bool keyed, uint32_t key);
-    // The same for a checked tile of d's size from (sx, sy) with the key 0;
-    // false when the row kernels cannot take it and it must go the long way.
-    __attribute__((always_inline)) bool recordTile(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
-                                                   bool keyed)
+    // A checked tile of d's size from (sx, sy) of a source of the
+    // destination's format, with the key 0, onto the destination being
+    // recorded; false when the row kernels cannot take it and it must go the
+    // long way.
+    __attribute__((always_inline)) bool recordTile(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx,
+                                                   int32_t sy, bool keyed)
     {
         if (reference_)
             return false;
-        if (__builtin_expect(gridUsable_, 1) && intoCell(source, d, sx, sy, cellEntry(noteSource(source), keyed)))
+        if (__builtin_expect(gridUsable_, 1) && intoCell(source, d, sx, sy, cellEntry(id, keyed))) {
+            source.readMark = mark_;
             return true;
-        return recordOffGrid(source, d, sx, sy, keyed);
-    }
-    // The usual tile, with no call made: a source already read this frame, a
-    // tile on the grid, a cell with room. False for everything else, which
-    // recordTile takes.
-    __attribute__((always_inline)) bool recordTileQuickly(const SurfaceImpl& source, const Rect& d, int32_t sx,
-                                                          int32_t sy, bool keyed)
-    {
-        return gridUsable_ && source.pendingReads > 0 &&
-               intoCell(source, d, sx, sy, cellEntry(uint32_t(source.pendingReads - 1), keyed));
+        }
+        return recordOffGrid(id, source, d, sx, sy, keyed);
     }
     // Runs everything recorded, band by band, then forgets it.
     void flush();
     // True when running `surface`'s recorded work matters before touching it.
-    bool involves(const SurfaceImpl& surface) const
-    {
-        return dest_ && (dest_ == &surface || surface.pendingReads > 0);
-    }
+    inline bool involves(const SurfaceImpl& surface) const;
     SurfaceImpl* dest() const { return dest_; }
-    TileGrid& grid() { return grid_; }
-    // Stale tokens from here on; whole tiles go through the queue until the
-    // grid is taken again.
-    void unpublish()
-    {
-        grid_.dest = nullptr;
-        ++grid_.epoch;
-    }
 
 private:
     // 16 bytes, so a frame of 50,000 blits keeps its records small.
@@ -199,30 +213,48 @@ private:
         }
         void grow();
     };
-    using Source = BandSource;
 
     // A tile placed on the grid goes to its cell as `entry`. A whole tile
     // covers the cell; the first clipped one there (at an edge of the
     // destination) fixes the rectangle every later one must cover exactly.
     // False when it does not fit, or the cell is full.
-    __attribute__((always_inline)) bool intoCell(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy,
+    __attribute__((always_inline)) bool intoCell(const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy,
                                                  uint32_t entry)
     {
         const int32_t w = grid_.maskX + 1, h = grid_.maskY + 1;
-        if (source.width() != w || source.height() != h)
+        if (source.width != w || source.height != h)
             return false;
         if ((sx | sy | (d.right - d.left - w) | (d.bottom - d.top - h)) == 0)
-            return placeTile(grid_, entry, d.left, d.top);
+            return placeTile(entry, d.left, d.top);
         return intoClippedCell(d, sx, sy, entry);
+    }
+    // A whole tile of the grid's size with its corner at (x, y): kept in its
+    // cell when it lies on the grid, inside the destination, and the cell
+    // has room. False leaves everything as it was.
+    __attribute__((always_inline)) bool placeTile(uint32_t entry, int32_t x, int32_t y)
+    {
+        TileGrid& g = grid_;
+        const uint32_t left = uint32_t(x) + uint32_t(g.biasX), top = uint32_t(y) + uint32_t(g.biasY);
+        if (uint32_t(x) > g.lastLeft || uint32_t(y) > g.lastTop ||
+            ((left & uint32_t(g.maskX)) | (top & uint32_t(g.maskY))))
+            return false;
+        const uint32_t cell = (top >> g.shiftY) * g.across + (left >> g.shiftX);
+        const uint32_t depth = g.depth[cell];
+        if (depth >= kCellDepth)
+            return false;
+        g.entries[depth * g.cellCount + cell] = entry;
+        g.depth[cell] = uint8_t(depth + 1);
+        g.used = true;
+        return true;
     }
     // A tile cut by an edge of the destination or its source's corner.
     bool intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32_t entry);
-    // A one-to-one copy from (sx, sy) of `source` into the bands.
-    void pushCopy(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
+    // A one-to-one copy from (sx, sy) of source `id` into the bands.
+    void pushCopy(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // The band path of tiles that do not go to a cell.
-    bool recordOffGrid(SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
+    bool recordOffGrid(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // Takes the cells of the frame's grid from a tile.
-    void learnGrid(const SurfaceImpl& source, const Rect& d, int32_t sx, int32_t sy);
+    void learnGrid(const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy);
     // Runs the cells' copies within band `band`.
     // With `underFill`, the frame's fill lies below the cells and has not
     // been run in this band: cells with no opaque copy start from it and
@@ -238,22 +270,14 @@ private:
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
 
     void begin(SurfaceImpl& dest);
-    // The source's slot in this frame.
-    __attribute__((always_inline)) uint32_t noteSource(SurfaceImpl& source)
-    {
-        if (source.pendingReads == 0) {
-            const PixelView v = source.view();
-            sources_.push_back({v.pixels, v.pitch});
-            sourceSurfaces_.push_back(&source);
-            source.pendingReads = int32_t(sources_.size());
-        }
-        return uint32_t(source.pendingReads - 1);
-    }
+    // Marks the source as read by this recording; its id.
+    inline uint32_t noteSource(SurfaceImpl& source);
     void pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch);
     static void runGeneral(void* queue, const BandOp& op);
 
     SurfaceImpl* dest_ = nullptr;
     PixelView view_;
+    uint32_t mark_ = 0;  // of the recording; sources it reads carry it
     int32_t bandShift_ = 0;  // bands of 1 << bandShift_ rows
     int32_t pixelShift_ = 0;  // log2 of the pixel size
     int32_t bandCount_ = 0;
@@ -261,8 +285,8 @@ private:
     std::vector<OpList> bands_;
     std::vector<BlitRequest> general_;
     std::vector<uint32_t> fills_;
-    std::vector<Source> sources_;
-    std::vector<SurfaceImpl*> sourceSurfaces_;
+    // While running, the table of sources.
+    const SourceSlot* sources_ = nullptr;
 
     // Tiles of one size on one grid do not overlap unless they lie in the
     // same cell, so the copies onto a cell can run together, in one pass over
@@ -272,8 +296,6 @@ private:
     bool gridSeen_ = false;
     bool gridUsable_ = false;
     int32_t gridPitch_ = 0;  // of every tile on the grid
-    // Published for callers placing whole tiles themselves; `dest` is set
-    // only while they may.
     TileGrid grid_;
 
     // A frame usually starts by filling the whole destination. Kept aside
@@ -290,7 +312,7 @@ private:
     static constexpr uint32_t kCellCountMask = 0x7F;
     std::vector<uint8_t> cellDepth_;
     std::vector<uint64_t> cellPlace_;
-    std::vector<uint32_t> cellEntries_;   // depth-major: source slot, keyed in the top bit
+    std::vector<uint32_t> cellEntries_;   // depth-major: source, keyed in the top bit
 };
 
 // log2 of the band height for a destination of this pitch.
@@ -313,6 +335,10 @@ struct State {
     const KernelTable* table = nullptr;  // the kernels of `kernels`
     bool deferred = true;
     int32_t armedFailures = 0;
+    // Entry 0 stands for no source; entries of released surfaces are reused.
+    std::vector<SourceSlot> sources = std::vector<SourceSlot>(1);
+    std::vector<SurfaceImpl*> sourceOwners = std::vector<SurfaceImpl*>(1, nullptr);
+    std::vector<uint32_t> freeSources;
     ComposeQueue queue;
 };
 
@@ -323,6 +349,17 @@ inline State& state()
 {
     return g_state;
 }
+inline bool ComposeQueue::involves(const SurfaceImpl& surface) const
+{
+    return dest_ && (dest_ == &surface || state().sources[surface.sourceId()].readMark == mark_);
+}
+
+inline uint32_t ComposeQueue::noteSource(SurfaceImpl& source)
+{
+    state().sources[source.sourceId()].readMark = mark_;
+    return source.sourceId();
+}
+
 // DD_OK, or the code a test asked this call to fail with.
 Result injected(testing::Call call);
 // Identity ramp, i times 257.
