@@ -397,6 +397,14 @@ void CMap::setTilesetName(const char* text)
     storeText(d_.tilesetName, kMapNameSize, text);
 }
 
+void CMap::setHeaderWords(uint16_t wordA, uint16_t wordB)
+{
+    const Change change(observer_);
+    notifyRecords();
+    d_.headerWordA = wordA;
+    d_.headerWordB = wordB;
+}
+
 int32_t CMap::countUsedZones() const
 {
     return countUsed(kMapZoneCount - 1, [this](int32_t i) { return zoneInUse(d_.zoneInfo[i]); });

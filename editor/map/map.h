@@ -137,6 +137,8 @@ public:
     int32_t height() const { return d_.height; }
     uint16_t headerWordA() const { return d_.headerWordA; }
     uint16_t headerWordB() const { return d_.headerWordB; }
+    // For maps brought in from other formats, which carry the two words.
+    void setHeaderWords(uint16_t wordA, uint16_t wordB);
     const uint8_t* obstructionGrid() const { return d_.obstruction.get(); }
     const uint8_t* zoneGrid() const { return d_.zones.get(); }
 
