@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git python3
   qt6-base-dev libx11-dev zlib1g-dev nlohmann-json3-dev
+  libpugixml-dev libzstd-dev libpng-dev tiled
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool openbox x11-utils
   clang libclang-rt-14-dev
