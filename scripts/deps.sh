@@ -9,6 +9,7 @@ packages=(
   libpugixml-dev libzstd-dev libpng-dev tiled
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool openbox x11-utils
+  dpkg-dev desktop-file-utils
   clang libclang-rt-14-dev
 )
 

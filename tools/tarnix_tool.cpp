@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef TARNIX_VERSION
+#define TARNIX_VERSION "0.99999"
+#endif
+
 namespace {
 
 void printHelp()
 {
-    std::printf("usage: tarnix-tool COMMAND ARGS...\n\ncommands:\n");
+    std::printf("usage: tarnix-tool COMMAND ARGS...\n       tarnix-tool --help | --version\n\ncommands:\n");
     std::vector<ToolCommand> sorted = toolCommands();
     std::sort(sorted.begin(), sorted.end(),
               [](const ToolCommand& a, const ToolCommand& b) { return std::strcmp(a.name, b.name) < 0; });
@@ -25,6 +29,10 @@ int main(int argc, char** argv)
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         printHelp();
         return argc < 2 ? 1 : 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tarnix-tool %s\n", TARNIX_VERSION);
+        return 0;
     }
     for (const ToolCommand& c : toolCommands()) {
         if (std::strcmp(c.name, argv[1]) == 0)
