@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "gfxdriver/driver_state.h"
+#include "gfxdriver/pixel_upload.h"
 
 namespace blitdrv {
 namespace {
@@ -23,6 +24,11 @@ size_t pixelCount(int32_t width, int32_t height)
 }  // namespace
 
 void CImage::create(int32_t w, int32_t h)
+{
+    createWith(w, h, nullptr);
+}
+
+void CImage::createWith(int32_t w, int32_t h, KeptPixels* kept)
 {
     release();
     DriverState& s = driver();
@@ -47,7 +53,11 @@ void CImage::create(int32_t w, int32_t h)
         DDerr(r);
         logWrite("couldn't clear surface");
     }
-    keptPixels.assign(pixelCount(w, h), 0u);
+    if (kept) {
+        keptPixels = std::move(*kept);
+    } else if (keptPixels.allocate(pixelCount(w, h))) {
+        std::memset(keptPixels.data(), 0, keptPixels.size() * sizeof(uint32_t));
+    }
     publishTile();
 }
 
@@ -57,7 +67,6 @@ void CImage::release()
         surface->release();
     surface = nullptr;
     keptPixels.clear();
-    keptPixels.shrink_to_fit();
     width = 0;
     height = 0;
     publishTile();
@@ -66,13 +75,20 @@ void CImage::release()
 bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
 {
     const size_t count = pixelCount(w, h);
-    std::vector<uint32_t> copy(count, 0u);
+    // The input is copied first: it may be this image's own kept pixels.
+    KeptPixels copy;
+    if (!copy.allocate(count)) {
+        logWrite("CImage::copypixeldata out of memory");
+        release();
+        return false;
+    }
     if (pixels && count)
         std::memcpy(copy.data(), pixels, count * sizeof(uint32_t));
-    create(w, h);
+    else if (count)
+        std::memset(copy.data(), 0, count * sizeof(uint32_t));
+    createWith(w, h, &copy);
     if (!surface)
         return false;
-    keptPixels = std::move(copy);
 
     display::Result r = surface->lock(nullptr, lockDesc, display::DDLOCK_WAIT);
     if (r == display::DDERR_SURFACELOST) {
@@ -89,47 +105,9 @@ bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
     }
 
     const DriverState& s = driver();
-    const int32_t bytes = s.screenBytesPerPixel;
-    auto* base = static_cast<uint8_t*>(lockDesc.memory);
-    const int64_t pitch = lockDesc.pitch;
-    // The channel placement of packChannels, worked out once per upload.
-    struct Field {
-        uint32_t down, shift, mask;
-    };
-    auto field = [](int32_t bits, int32_t shift) {
-        return Field{bits < 8 ? uint32_t(8 - bits) : 0u, uint32_t(shift & 31), shift < 32 ? ~0u : 0u};
-    };
-    const Field fr = field(s.redBits, s.redShift), fg = field(s.greenBits, s.greenShift),
-                fb = field(s.blueBits, s.blueShift);
-    auto convert = [&](uint32_t v, int32_t parity) -> uint32_t {
-        const uint32_t red = v & 255, green = (v >> 8) & 255, alpha = v >> 24;
-        uint32_t blue = (v >> 16) & 255;
-        // Opaque pixels too dark to survive packing would turn into the
-        // transparent value 0, so they are lifted to blue 8.
-        if (alpha >= 32 && (red | green | blue) < 8)
-            blue = 8;
-        const uint32_t packed = (((red >> fr.down) << fr.shift) & fr.mask) |
-                                (((green >> fg.down) << fg.shift) & fg.mask) |
-                                (((blue >> fb.down) << fb.shift) & fb.mask);
-        // Half-transparent pixels keep the odd squares of a checkerboard.
-        const bool shown = alpha >= 225 || (alpha >= 32 && parity);
-        return shown ? packed : 0u;
-    };
-    // 1-byte (palette) screens store nothing; 3-byte screens are not offered
-    // by the display layer, so they get no path of their own.
-    for (int32_t i = 0; i < h && (bytes == 2 || bytes == 4); ++i) {
-        const uint32_t* in = keptPixels.data() + size_t(i) * size_t(w);
-        uint8_t* row = base + i * pitch;
-        if (bytes == 2) {
-            auto* out = reinterpret_cast<uint16_t*>(row);
-            for (int32_t j = 0; j < w; ++j)
-                out[j] = static_cast<uint16_t>(convert(in[j], (i + j) & 1));
-        } else {
-            auto* out = reinterpret_cast<uint32_t*>(row);
-            for (int32_t j = 0; j < w; ++j)
-                out[j] = convert(in[j], (i + j) & 1);
-        }
-    }
+    const UploadFormat format{{s.redBits, s.redShift}, {s.greenBits, s.greenShift}, {s.blueBits, s.blueShift},
+                              s.screenBytesPerPixel};
+    uploadPixels(keptPixels.data(), w, h, static_cast<uint8_t*>(lockDesc.memory), lockDesc.pitch, format);
     if (display::Result ur = surface->unlock())
         DDerr(ur);
     return true;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "gfxdriver/kept_pixels.h"
 #include "platform/display/display.h"
 
 namespace blitdrv {
@@ -52,6 +52,12 @@ public:
     // Brings the tile entry in step with the surface, size and clip.
     void publishTile();
 
+private:
+    // create(), with `kept` as the kept pixels instead of zeros when given.
+    void createWith(int32_t width, int32_t height, KeptPixels* kept);
+
+public:
+
     // What every blit reads comes first, so it shares a cache line with the
     // handle check of the image's slot.
     display::Surface* surface = nullptr;
@@ -60,7 +66,7 @@ public:
     ClipRect clip;
     // The image's entry in the handle table's tile entries.
     TileEntry* tile = nullptr;
-    std::vector<uint32_t> keptPixels;
+    KeptPixels keptPixels;
     display::SurfaceDesc lockDesc;
 };
 

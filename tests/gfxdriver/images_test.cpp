@@ -2,6 +2,7 @@
 // the blue-8 lift, pack and unpack, resizing uploads, handles, and lost
 // surfaces rebuilt from the kept pixels.
 #include <cstring>
+#include <random>
 
 #include "tests/gfxdriver/driver_fixture.h"
 
@@ -62,6 +63,36 @@ TEST_P(ImageTest, AlphaDecidesTransparentCheckerboardOrOpaque)
     }
     // The overlay mark: black at alpha 128 shows (0, 0, 8) on odd squares.
     EXPECT_EQ(stored(Pixels(2, 0x80000000), 2, 1), (Pixels{0, pack(0, 0, 8)}));
+}
+
+// Rows wide enough for the vector paths and their leftover columns, on odd
+// and even rows, with alphas at every edge of the rule and channels around
+// the blue-8 lift, against the rule worked out pixel by pixel.
+TEST_P(ImageTest, WideUploadsFollowTheRuleInEveryColumn)
+{
+    init();
+    std::mt19937 rng(11);
+    const uint32_t alphas[] = {0, 31, 32, 128, 224, 225, 255};
+    for (const int w : {16, 37, 64}) {
+        const int h = 5;
+        Pixels in(size_t(w * h));
+        for (uint32_t& v : in) {
+            const uint32_t alpha = rng() % 4 ? alphas[rng() % 7] : rng() % 256;
+            const uint32_t channels = rng() % 3 ? rng() & 0xFFFFFF : rng() & 0x0F0F0F;
+            v = alpha << 24 | channels;
+        }
+        const Pixels got = stored(in, w, h);
+        for (int i = 0; i < h; ++i)
+            for (int j = 0; j < w; ++j) {
+                const uint32_t v = in[size_t(i * w + j)];
+                const int r = int(v & 255), g = int((v >> 8) & 255), a = int(v >> 24);
+                int b = int((v >> 16) & 255);
+                if (a >= 32 && (r | g | b) < 8)
+                    b = 8;
+                const bool lit = a >= 225 || (a >= 32 && (i + j) % 2);
+                EXPECT_EQ(got[size_t(i * w + j)], lit ? pack(r, g, b) : 0u) << std::hex << v << " at " << i << "," << j;
+            }
+    }
 }
 
 TEST_P(ImageTest, TransparentBlitKeepsTheDestinationWhereTheSourceIsZero)
