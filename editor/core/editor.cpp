@@ -59,6 +59,7 @@ bool CEditor::init(winsys::Hinstance instanceHandle, int32_t showCommand)
     winsys::showWindow(hwndMain, showCommand);
     winsys::setFocus(hwndMain);
     fileName[0] = '\0';
+    startRecovery();
     return true;
 }
 
@@ -88,10 +89,13 @@ void CEditor::historyChanged()
 {
     refreshTitle();
     updateUndoMenu();
+    recoveryHistoryChanged();
 }
 
 void CEditor::shutdown()
 {
+    // A clean exit: the user has saved or let the changes go.
+    stopRecovery();
     tileImages.freeAll();
     overlayImage.free();
     tileSelector.hide();

@@ -5,6 +5,7 @@
 
 #include "editor/history/edit_history.h"
 #include "editor/map/map.h"
+#include "editor/recovery/recovery_keeper.h"
 #include "editor/render/gfx_image.h"
 #include "editor/render/tile_image_cache.h"
 #include "editor/tileset/tile_selector.h"
@@ -75,6 +76,21 @@ public:
     // The history's state changed: the title and the Undo and Redo items
     // follow it.
     void historyChanged();
+
+    // Crash recovery (recovery_commands.cpp). startRecovery offers the
+    // recovery sets found at start and starts the timer that writes the open
+    // document's set while it has unsaved changes; stopRecovery, at a clean
+    // exit, removes it.
+    void startRecovery();
+    void stopRecovery();
+    void offerRecovery();
+    // Opens a recovered set as changed under its original name and folder;
+    // a set that cannot be read is reported and removed.
+    bool openRecoverySet(const RecoverySet& set);
+    // The history's state changed: a clean document needs no recovery set.
+    void recoveryHistoryChanged();
+    void onTimer(uintptr_t id);
+    void recoveryTick();
     void refreshTitle();
     void updateUndoMenu();
     // Posts the main window a paint request.
@@ -94,6 +110,7 @@ public:
     CTileImageCache tileImages;
     // After the documents, so that it stops watching them before they go.
     CEditHistory history;
+    CRecoveryKeeper recovery;
     CGfxImage overlayImage;
     int32_t scrollX = 0;
     int32_t scrollY = 0;

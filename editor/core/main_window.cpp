@@ -165,6 +165,9 @@ LResult CEditor::windowProc(uint32_t message, WParam wParam, LParam lParam)
         onMouse(point.x, point.y, 0);
         return 0;
     }
+    case WM_TIMER:
+        onTimer(static_cast<uintptr_t>(wParam));
+        return 0;
     case UM_SETLEFTTILE:
         leftTile = static_cast<int32_t>(wParam);
         return 0;

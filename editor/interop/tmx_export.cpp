@@ -2,9 +2,11 @@
 // layer, everything else in properties, all names prefixed "tarnix."):
 //
 // - Files: NAME.tmx; NAME.tsx, the map's tileset (tile id = engine tile
-//   index, tileset property tarnix.tiles=engine) over NAME.png, the tiles as
-//   R, G, B, A exactly as stored (palette tiles in their colours, index 0
-//   transparent); NAME-marks.png, the images of the marks tileset.
+//   index, tileset property tarnix.tiles=engine, tilecount the tileset's)
+//   over NAME.png, the tiles as R, G, B, A exactly as stored (palette tiles
+//   in their colours, index 0 transparent), then clear tiles up to the
+//   highest number the layers use; NAME-marks.png, the images of the marks
+//   tileset.
 // - Tile layers: one per map layer, named "Layer N", written in the order
 //   the render string draws them (first appearance), then the layers it
 //   does not name, hidden (visible="0"). Cells are base64 + zlib gids: tile
@@ -33,9 +35,11 @@
 //   tarnix.chr.N (CHR names that are not empty), tarnix.script.N (movement
 //   scripts that are not empty).
 // - Texts are Latin-1 carried as UTF-8; a text that XML cannot carry (control
-//   characters) goes as NAME.hex, and bytes after a field's terminator that
-//   are not all 0 as NAME.padding, so a map read back is the same map byte
-//   for byte.
+//   characters) goes as NAME.hex, and bytes after the terminator of a zone
+//   description or an entity name that are not all 0 as NAME.padding, so a
+//   map read back is the same map byte for byte. (The map's own texts are
+//   stored zero-padded by the map, so bytes after their terminators, which
+//   only files from elsewhere hold, become zeros.)
 #include "editor/interop/tmx_export.h"
 
 #include "editor/interop/map_picture.h"
@@ -48,6 +52,7 @@
 #include <pugixml.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -136,14 +141,17 @@ int32_t imageColumns(int32_t count)
     return std::max(columns, 1);
 }
 
-bool writeTileImage(const CTileset& ts, const std::string& path, int32_t& columns, int32_t& imageW,
-                    int32_t& imageH, InteropError& error)
+// The image holds `places` tiles: the tileset's and, after them, clear tiles
+// for the numbers beyond it that the map uses, which the view draws as
+// nothing and other editors would draw as missing.
+bool writeTileImage(const CTileset& ts, int32_t places, const std::string& path, int32_t& columns,
+                    int32_t& imageW, int32_t& imageH, InteropError& error)
 {
     const int32_t count = ts.tileCount();
     const int32_t tw = ts.tileWidth();
     const int32_t th = ts.tileHeight();
-    columns = imageColumns(count);
-    const int32_t rows = (std::max(count, 1) + columns - 1) / columns;
+    columns = imageColumns(places);
+    const int32_t rows = (std::max(places, 1) + columns - 1) / columns;
     imageW = columns * tw;
     imageH = rows * th;
     std::vector<uint8_t> rgba(size_t{static_cast<uint32_t>(imageW)} * static_cast<uint32_t>(imageH) * 4, 0);
@@ -274,7 +282,7 @@ void addEntity(pugi::xml_node group, const EntityInfo& e, int32_t id, int32_t tw
     addProperty(props, "wanderY2", e.wanderY2);
     addProperty(props, "activationScript", e.activationScript);
     if (!plainName)
-        addTextProperty(props, "tarnix.name", e.name, sizeof e.name);
+        addTextProperty(props, "tarnix.name", e.name, sizeof e.name, true);
     else if (nameLength + 1 < sizeof e.name) {
         // Only the padding, when there is any: the name itself is the
         // object's.
@@ -345,7 +353,13 @@ bool exportTmx(const CMap& map, const CTileset& tileset, const std::string& tmxP
     int32_t columns = 0;
     int32_t imageW = 0;
     int32_t imageH = 0;
-    if (!writeTileImage(tileset, tilesPng, columns, imageW, imageH, error))
+    int32_t places = tileset.tileCount();
+    for (int32_t i = 0; i < map.layerCount(); ++i) {
+        const uint16_t* tiles = map.layerTiles(i);
+        for (size_t c = 0; c < static_cast<size_t>(w) * static_cast<size_t>(h); ++c)
+            places = std::max<int32_t>(places, tiles[c] + 1);
+    }
+    if (!writeTileImage(tileset, places, tilesPng, columns, imageW, imageH, error))
         return false;
     int32_t marksW = 0;
     int32_t marksH = 0;
@@ -492,7 +506,7 @@ bool exportTmx(const CMap& map, const CTileset& tileset, const std::string& tmxP
             if (!recordHasBytes(&info, sizeof info))
                 continue;
             const std::string prefix = "tarnix.zone." + std::to_string(z) + ".";
-            addTextProperty(props, prefix + "description", info.description, sizeof info.description);
+            addTextProperty(props, prefix + "description", info.description, sizeof info.description, true);
             addProperty(props, prefix + "script", info.script);
             addProperty(props, prefix + "chance", info.chance);
             addProperty(props, prefix + "delay", info.delay);

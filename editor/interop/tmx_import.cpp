@@ -671,8 +671,12 @@ void Importer::buildTileset()
                 if (ts && ts->kind == tmx::kTilesEngine)
                     next = std::max<int32_t>(next, static_cast<int32_t>((gid & kGidMask) - ts->firstGid) + 1);
             }
-    engineTiles_.resize(std::max<size_t>(engineTiles_.size(), next),
-                        TilePixels(static_cast<size_t>(tileW_) * tileH_ * 4, 0));
+    bool foreign = false;
+    for (const Tileset& ts : tilesets_)
+        foreign = foreign || ts.kind.empty();
+    if (foreign)
+        engineTiles_.resize(std::max<size_t>(engineTiles_.size(), next),
+                            TilePixels(static_cast<size_t>(tileW_) * tileH_ * 4, 0));
     for (Tileset& ts : tilesets_) {
         if (!ts.kind.empty())
             continue;

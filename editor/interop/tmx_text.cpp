@@ -134,7 +134,8 @@ void addProperty(pugi::xml_node& properties, const std::string& name, long long 
     p.append_attribute("value") = value;
 }
 
-void addTextProperty(pugi::xml_node& properties, const std::string& name, const char* field, size_t size)
+void addTextProperty(pugi::xml_node& properties, const std::string& name, const char* field, size_t size,
+                     bool keepPadding)
 {
     const size_t length = strnlen(field, size);
     const std::string text(field, length);
@@ -142,6 +143,8 @@ void addTextProperty(pugi::xml_node& properties, const std::string& name, const 
         addProperty(properties, name, latin1ToUtf8(field, length));
     else
         addProperty(properties, name + ".hex", toHex(reinterpret_cast<const uint8_t*>(field), length));
+    if (!keepPadding)
+        return;
     const auto* tail = reinterpret_cast<const uint8_t*>(field) + length;
     const size_t tailSize = length < size ? size - length : 0;
     for (size_t i = 0; i < tailSize; ++i)

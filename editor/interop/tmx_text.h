@@ -44,9 +44,11 @@ void addProperty(pugi::xml_node& properties, const std::string& name, const std:
 void addProperty(pugi::xml_node& properties, const std::string& name, long long value);
 
 // A fixed text field of `size` bytes as the property `name`: plain text when
-// XML can carry it, else `name.hex`; bytes after the terminator that are not
-// all zero go to `name.padding`.
-void addTextProperty(pugi::xml_node& properties, const std::string& name, const char* field, size_t size);
+// XML can carry it, else `name.hex`. With keepPadding, bytes after the
+// terminator that are not all zero go to `name.padding` (for the texts of
+// records, which the map takes whole; its own texts it stores zero-padded).
+void addTextProperty(pugi::xml_node& properties, const std::string& name, const char* field, size_t size,
+                     bool keepPadding = false);
 // Fills the field (zeroed first) from those properties. False with a reason
 // when they are there but cannot be taken; true (and the field untouched)
 // when none of them is there, with found set to false.

@@ -1,11 +1,9 @@
 #include "editor/recovery/recovery_keeper.h"
 
 #include "common/log.h"
-#include "editor/recovery/recovery_folder.h"
 
 #include <ctime>
 
-CRecoveryKeeper::CRecoveryKeeper() : store_(recoveryFolderPath()) {}
 CRecoveryKeeper::CRecoveryKeeper(std::string folder) : store_(std::move(folder)) {}
 
 bool CRecoveryKeeper::tick(CMap& map, const CTileset& tileset, const std::string& originalMap,
@@ -50,6 +48,8 @@ void CRecoveryKeeper::adopt(const std::string& key)
 
 void CRecoveryKeeper::discard()
 {
+    // Saved just now: the next change needs no wait for the interval.
+    written_ = false;
     if (ownKey_.empty())
         return;
     store_.remove(ownKey_);

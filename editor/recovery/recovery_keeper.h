@@ -18,10 +18,11 @@ class CRecoveryKeeper {
 public:
     static constexpr int64_t kDefaultIntervalMs = 30000;
 
-    // The folder of recoveryFolderPath().
-    CRecoveryKeeper();
+    // Without a folder nothing is written until useFolder names one.
+    CRecoveryKeeper() = default;
     explicit CRecoveryKeeper(std::string folder);
 
+    void useFolder(std::string folder) { store_ = CRecoveryStore(std::move(folder)); }
     CRecoveryStore& store() { return store_; }
     void setInterval(int64_t milliseconds) { intervalMs_ = milliseconds; }
     int64_t interval() const { return intervalMs_; }
@@ -44,7 +45,7 @@ public:
     const std::string& ownKey() const { return ownKey_; }
 
 private:
-    CRecoveryStore store_;
+    CRecoveryStore store_{std::string()};
     std::string ownKey_;
     int64_t intervalMs_ = kDefaultIntervalMs;
     int64_t lastWriteMs_ = 0;

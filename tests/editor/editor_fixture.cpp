@@ -7,6 +7,7 @@
 #include "platform/winsys/window.h"
 #include "platform/winsys/window_class.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -45,6 +46,8 @@ void EditorTest::SetUp()
     winsys::automation::setHeadless(true);
     logResetForTest();
     libDirsResetForTest();
+    // Recovery files of this test only, never the user's.
+    setenv("XDG_STATE_HOME", scratch.path().c_str(), 1);
 }
 
 void EditorTest::TearDown()

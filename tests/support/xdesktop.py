@@ -136,6 +136,7 @@ class XDesktop:
             xvfb, self.display = start_display()
             self.processes.append(xvfb)
             self.env = dict(os.environ, DISPLAY=self.display, HOME=self.folder, XDG_CONFIG_HOME=self.folder,
+                            XDG_STATE_HOME=os.path.join(self.folder, "state"),
                             XDG_RUNTIME_DIR=self.folder, QT_QPA_PLATFORM="xcb")
             self.env.pop("WAYLAND_DISPLAY", None)
             self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,

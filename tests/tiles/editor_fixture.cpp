@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace tiles_test {
@@ -35,6 +36,8 @@ uint32_t shown(uint32_t pixel)
 void EditorFixture::SetUp()
 {
     scratch = std::make_unique<testing_support::ScratchDir>();
+    // Recovery files of this test only, never the user's.
+    setenv("XDG_STATE_HOME", scratch->path().c_str(), 1);
     ASSERT_EQ(mkdir("SYS", 0755), 0);
     ASSERT_EQ(symlink(BLITDRV_PATH, "SYS/BLITDRV.DLL"), 0);
     automation::reset();
