@@ -9,6 +9,7 @@
 #include "platform/winsys/messages.h"
 #include "platform/winsys/window_class.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -164,7 +165,24 @@ bool CEditor::writeMapAndTileset(const char* name, bool oldStyleTileset, const c
                    caption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const bool written = oldStyleTileset ? tileset.saveOldStyle(tilesetName) : tileset.save(tilesetName);
+    // Compressing a big changed tileset takes seconds: the status line says
+    // how far it is, and the window system paints between the steps (input
+    // waits in the queue until the save is done).
+    bool progressShown = false;
+    const CTileset::Progress progress = [this, &progressShown, shown = std::chrono::steady_clock::now()](
+                                            size_t done, size_t total) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (total == 0 || now - shown < std::chrono::milliseconds(100))
+            return;
+        shown = now;
+        progressShown = true;
+        setStatusText(0, formatText("Saving the tileset... %d%%", static_cast<int>(done * 100 / total)));
+        winsys::Msg ignored;
+        winsys::peekMessage(ignored, hwndStatus, false);
+    };
+    const bool written = oldStyleTileset ? tileset.saveOldStyle(tilesetName) : tileset.save(tilesetName, progress);
+    if (progressShown)
+        setStatusText(0, "");
     if (!written) {
         messageBox(hwndMain, formatText("Could not write the tileset %s:\r\n%s", tilesetName, tileset.lastError()),
                    caption, MB_OK | MB_ICONEXCLAMATION);

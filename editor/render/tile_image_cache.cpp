@@ -74,30 +74,80 @@ void CTileImageCache::remember(const CTileset& tileset)
 {
     revision_ = tileset.pixelRevision();
     const uint64_t* stamps = tileset.tileStamps();
-    stamps_.reset(stamps ? new (std::nothrow) uint64_t[static_cast<size_t>(tileCount_)] : nullptr);
-    if (stamps_)
-        std::copy(stamps, stamps + tileCount_, stamps_.get());
+    newestStamp_ = 0;
+    stamps_.clear();
+    if (!stamps)
+        return;
+    try {
+        stamps_.assign(stamps, stamps + tileCount_);   // keeps its storage from one build to the next
+    } catch (const std::bad_alloc&) {
+        stamps_.clear();
+        return;
+    }
+    newestStamp_ = *std::max_element(stamps_.begin(), stamps_.end());
 }
 
 void CTileImageCache::forget()
 {
     revision_ = 0;
-    stamps_.reset();
+    newestStamp_ = 0;
+    stamps_.clear();
+}
+
+bool CTileImageCache::replaceInPlace(const CTileset& tileset)
+{
+    // The usual change: some tiles repainted, none moved. Stamps only grow,
+    // so one newer than every stamp the images were made from is new pixels.
+    const uint64_t* stamps = tileset.tileStamps();
+    const uint8_t* pixels = tileset.pixels();
+    const uint64_t newest = newestStamp_;
+    uint64_t newer = newest;
+    bool complete = true;
+    for (int32_t i = 0; i < tileCount_; ++i) {
+        if (stamps[i] == stamps_[i])
+            continue;
+        if (stamps[i] <= newest)
+            return false;   // an older tile in another place: tiles moved
+        if (images_[i] != 0)
+            gfx.gfxFreeImage(images_[i]);
+        images_[i] = makeImage(pixels, i);
+        stamps_[i] = stamps[i];
+        newer = std::max(newer, stamps[i]);
+        complete = complete && images_[i] != 0;
+    }
+    if (complete) {
+        revision_ = tileset.pixelRevision();
+        newestStamp_ = newer;
+    } else {
+        forget();
+    }
+    return true;
+}
+
+bool CTileImageCache::sameKind(const CTileset& tileset) const
+{
+    const bool paletted = tileset.bytesPerPixel() == 1;
+    return revision_ != 0 && tileset.tileStamps() && stamps_.size() == static_cast<size_t>(tileCount_) &&
+           tileWidth_ == tileset.tileWidth() && tileHeight_ == tileset.tileHeight() && paletted_ == paletted &&
+           (!paletted || std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) == 0);
 }
 
 bool CTileImageCache::rebuildChanged(const CTileset& tileset)
 {
     const uint64_t* stamps = tileset.tileStamps();
-    const bool paletted = tileset.bytesPerPixel() == 1;
-    if (revision_ == 0 || !stamps || !stamps_ || tileWidth_ != tileset.tileWidth() ||
-        tileHeight_ != tileset.tileHeight() || paletted_ != paletted ||
-        (paletted && std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) != 0))
-        return false;
-
-    const int32_t oldCount = tileCount_;
-    std::vector<GfxHandle> old(images_.data(), images_.data() + oldCount);
-    std::unique_ptr<uint64_t[]> oldStamps = std::move(stamps_);
     const int32_t count = tileset.tileCount();
+
+    // Tiles were inserted or deleted. Each tile keeps its image when its
+    // stamp is found among the old ones; an insert or a delete shifts the
+    // rest by one, so the place beside the last match is tried before the
+    // whole table is searched.
+    const int32_t oldCount = tileCount_;
+    std::vector<GfxHandle> old;
+    try {
+        old.assign(images_.data(), images_.data() + oldCount);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (!images_.resize(count)) {
         // The old handles are still in `old`; the images go with them.
         for (GfxHandle image : old)
@@ -109,12 +159,11 @@ bool CTileImageCache::rebuildChanged(const CTileset& tileset)
         return true;
     }
     tileCount_ = count;
-
-    // A tile keeps its image when its stamp is found among the old ones. An
-    // insert or a delete shifts the rest by one, so the place beside the
-    // last match is tried before the whole table is searched.
+    const std::vector<uint64_t>& oldStamps = stamps_;
     std::unordered_map<uint64_t, int32_t> where;
     auto find = [&](int32_t i, int32_t shift) -> int32_t {
+        if (stamps[i] > newestStamp_)
+            return -1;
         for (const int32_t d : {shift, shift - 1, shift + 1}) {
             const int64_t j = int64_t{i} + d;
             if (j >= 0 && j < oldCount && oldStamps[j] == stamps[i] && old[j] != 0)
@@ -157,7 +206,9 @@ bool CTileImageCache::buildFromTileset(const CTileset& tileset)
     if (revision_ != 0 && revision_ == tileset.pixelRevision() && paletted_ == paletted &&
         (!paletted || std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) == 0))
         return true;
-    if (!rebuildChanged(tileset)) {
+    if (sameKind(tileset) && tileset.tileCount() == tileCount_ && replaceInPlace(tileset))
+        return true;
+    if (!sameKind(tileset) || !rebuildChanged(tileset)) {
         build(tileset.pixels(), paletted ? tileset.palette().data() : nullptr, tileset.tileWidth(),
               tileset.tileHeight(), tileset.tileCount());
     }

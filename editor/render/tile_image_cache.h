@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CTileset;
 
@@ -42,7 +43,11 @@ private:
 
     bool storeGeometry(int32_t tileWidth, int32_t tileHeight, int32_t count, const uint8_t* palette);
     GfxHandle makeImage(const void* data, int32_t index);
+    // True when the images were made from tiles of this tileset's size,
+    // depth and palette, with a stamp for each.
+    bool sameKind(const CTileset& tileset) const;
     bool rebuildChanged(const CTileset& tileset);
+    bool replaceInPlace(const CTileset& tileset);
     void remember(const CTileset& tileset);
     void forget();
 
@@ -57,7 +62,8 @@ private:
     std::array<uint32_t, 256> colours_{};
     Palette palette_{};
     uint64_t revision_ = 0;
-    std::unique_ptr<uint64_t[]> stamps_;
+    std::vector<uint64_t> stamps_;
+    uint64_t newestStamp_ = 0;
     // One tile converted from palette indices.
     std::unique_ptr<uint32_t[]> converted_;
 };

@@ -116,9 +116,10 @@ public:
     // replace the target only when every byte was written.
     // save keeps the compressed block it wrote (or that a version-6 load
     // read) and writes it again, the same bytes, while pixelRevision is
-    // unchanged. Compressing calls progress now and then on the calling
-    // thread with the bytes done and the total, so a window can show how far
-    // it is.
+    // unchanged; when the file is still the one it read or wrote and holds
+    // exactly those bytes, it is left as it is. Compressing calls progress
+    // now and then on the calling thread with the bytes done and the total,
+    // so a window can show how far it is.
     using Progress = std::function<void(size_t done, size_t total)>;
     bool load(const std::string& path);
     bool save(const std::string& path, const Progress& progress = {}) const;
@@ -183,4 +184,17 @@ private:
     // pixelRevision equals packedRevision_ (0: none).
     mutable std::vector<uint8_t> packed_;
     mutable uint64_t packedRevision_ = 0;
+    // The file that the last version-6 load or save found or left holding
+    // exactly what a save would write now, with what tells that it is still
+    // that file (device, inode, size, modification and change times). A save
+    // to it while that holds leaves it as it is.
+    struct FileCopy {
+        std::string path;
+        uint64_t revision = 0;
+        std::vector<uint8_t> header;
+        TrailerBlock trailer{};
+        std::array<uint64_t, 5> identity{};
+    };
+    mutable FileCopy onDisk_;
+    std::vector<uint8_t> version6Header(size_t packedSize) const;
 };

@@ -8,12 +8,20 @@
 #include "editor/tileset/pixel_codec.h"
 #include "editor/tileset/pixel_size.h"
 #include "editor/tileset/replacing_file.h"
+#include "platform/files/file_names.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,7 +97,54 @@ struct LoadedTiles {
     CTileset::TrailerBlock trailer{};
     // The compressed pixels of a version-6 file, kept for the next save.
     std::vector<uint8_t> packed;
+    // The byte after a version-6 palette, which a save writes as 0.
+    uint8_t unused = 0;
 };
+
+// What tells one version of a file from another: a rename over it, a write
+// into it or a change of its times each makes another.
+std::array<uint64_t, 5> identityOf(const struct stat& st)
+{
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+            static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec),
+            static_cast<uint64_t>(st.st_ctim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_ctim.tv_nsec)};
+}
+
+// True when the file holds exactly the parts, one after the other. Reading
+// and comparing costs a fraction of writing and syncing, and it is the only
+// proof: a change made within the same clock tick as the last one can leave
+// the file's times as they were.
+bool fileHolds(const std::string& path, std::initializer_list<std::pair<const uint8_t*, size_t>> parts)
+{
+    const int fd = open(files::hostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    uint64_t total = 0;
+    for (const auto& part : parts)
+        total += part.second;
+    struct stat st {};
+    bool same = fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == total;
+    std::vector<uint8_t> chunk(size_t{4} << 20);
+    for (auto part = parts.begin(); same && part != parts.end(); ++part) {
+        for (size_t at = 0; same && at < part->second;) {
+            const size_t want = std::min(chunk.size(), part->second - at);
+            const ssize_t got = read(fd, chunk.data(), want);
+            same = got > 0 && std::memcmp(chunk.data(), part->first + at, static_cast<size_t>(got)) == 0;
+            at += got > 0 ? static_cast<size_t>(got) : 0;
+        }
+    }
+    close(fd);
+    return same;
+}
+
+bool identityOfPath(const std::string& path, std::array<uint64_t, 5>& out)
+{
+    struct stat st {};
+    if (path.empty() || stat(files::hostPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out = identityOf(st);
+    return true;
+}
 
 // Sets the geometry and allocates a zeroed pixel array for it.
 bool allocate(LoadedTiles& t, uint8_t depth, int64_t width, int64_t height, int64_t count, const char*& why)
@@ -187,8 +242,7 @@ const char* readVersion6(FileReader& in, LoadedTiles& t)
     if (width == 0 || height == 0)
         return "the tile size is 0";
     if (depth == 1) {
-        uint8_t unused = 0;
-        if (!in.bytes(t.palette.data(), t.palette.size()) || !in.u8(unused))
+        if (!in.bytes(t.palette.data(), t.palette.size()) || !in.u8(t.unused))
             return "the file ends inside the palette";
         t.hasPalette = true;
     }
@@ -235,6 +289,7 @@ bool CTileset::load(const std::string& path)
     freePixels();
     packed_ = {};
     packedRevision_ = 0;
+    onDisk_ = {};
     lastError_[0] = '\0';
     loadedVersion_ = 0;
     logWrite("Loading TIX, %s", path.c_str());
@@ -273,6 +328,8 @@ bool CTileset::load(const std::string& path)
         setError("%s", why);
         return false;
     }
+    struct stat opened {};
+    const bool identified = stream.fileNumber() >= 0 && fstat(stream.fileNumber(), &opened) == 0;
     stream.close();
 
     adopt(std::move(t.pixels), t.bytesPerPixel, t.width, t.height, t.count, t.tileBytes);
@@ -285,6 +342,12 @@ bool CTileset::load(const std::string& path)
     if (version == 6) {
         packed_ = std::move(t.packed);
         packedRevision_ = pixelRevision_;
+        // The file is what a save would write when nothing follows the
+        // trailer and the byte after the palette is the 0 a save writes.
+        std::vector<uint8_t> header = version6Header(packed_.size());
+        if (identified && t.unused == 0 &&
+            static_cast<uint64_t>(opened.st_size) == header.size() + packed_.size() + trailerBlock_.size())
+            onDisk_ = {path, pixelRevision_, std::move(header), trailerBlock_, identityOf(opened)};
     }
     logOK();
     return true;

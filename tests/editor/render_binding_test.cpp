@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 using editor_test::RecordingDriver;
@@ -192,6 +195,110 @@ TEST_F(DriverImages, CacheFromTrueColourTilesetUploadsThePixelsAsTheyAre)
     EXPECT_EQ(cache.tileCount(), 0);
     cache.blitTile(0, 0, 0);
     EXPECT_EQ(driver.count("gfxBlitImage"), 0);
+}
+
+// What the cache shows for each tile: the pixels last uploaded to the image
+// it holds for that tile, as the recording driver wrote them down.
+std::vector<std::string> shownTiles(const RecordingDriver& driver, const CTileImageCache& cache)
+{
+    std::map<std::string, std::string> uploads;
+    for (const std::string& call : driver.callsStartingWith("gfxCopyPixelData")) {
+        const size_t handleEnd = call.find(' ', 17);
+        uploads[call.substr(17, handleEnd - 17)] = call.substr(handleEnd + 1);
+    }
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < cache.tileCount(); ++i)
+        shown.push_back(uploads[std::to_string(cache.images()[i])]);
+    return shown;
+}
+
+// The same from the tileset: what a build from nothing would upload.
+std::vector<std::string> expectedTiles(const CTileset& ts)
+{
+    std::vector<std::string> out;
+    const CTileset& t = ts;
+    for (int32_t i = 0; i < t.tileCount(); ++i) {
+        std::string line = std::to_string(t.tileWidth()) + " " + std::to_string(t.tileHeight());
+        const uint8_t* p = t.tilePixels(i);
+        for (int32_t k = 0; k < t.tileWidth() * t.tileHeight(); ++k) {
+            uint32_t v = 0;
+            if (t.bytesPerPixel() == 4)
+                v = uint32_t{p[4 * k]} | uint32_t{p[4 * k + 1]} << 8 | uint32_t{p[4 * k + 2]} << 16 |
+                    uint32_t{p[4 * k + 3]} << 24;
+            else
+                v = paletteToPixel(t.palette().data(), p[k], p[k] == 0 ? 0 : 255);
+            char hex[10];
+            std::snprintf(hex, sizeof hex, " %08X", v);
+            line += hex;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(DriverImages, CacheRemakesOnlyTheImagesOfChangedTilesAndShowsTheSame)
+{
+    CTileset ts;
+    ASSERT_TRUE(ts.resetTiles(4, 2, 1, 6));
+    for (size_t b = 0; b < ts.pixelBytes(); ++b)
+        ts.pixels()[b] = static_cast<uint8_t>(b / 8 + 1);
+    CTileImageCache cache;
+    ASSERT_TRUE(cache.buildFromTileset(ts));
+    EXPECT_EQ(driver.count("gfxCreateImage"), 6);
+
+    // Nothing changed: the driver hears nothing.
+    const size_t before = driver.calls().size();
+    ASSERT_TRUE(cache.buildFromTileset(ts));
+    EXPECT_EQ(driver.calls().size(), before);
+
+    CTileBuffer buffer;
+    ts.copyTile(buffer, 0);
+    struct Step {
+        const char* what;
+        void (*apply)(CTileset&, const CTileBuffer&);
+        int made;
+        int freed;
+    };
+    const Step steps[] = {
+        {"paste", [](CTileset& t, const CTileBuffer& b) { t.pasteTile(b, 3); }, 1, 1},
+        {"transparent paste", [](CTileset& t, const CTileBuffer& b) { t.pasteTileTransparent(b, 5); }, 1, 1},
+        {"insert", [](CTileset& t, const CTileBuffer&) { t.insertTile(2); }, 1, 0},
+        {"insert at the end", [](CTileset& t, const CTileBuffer&) { t.insertTile(t.tileCount()); }, 1, 0},
+        {"delete", [](CTileset& t, const CTileBuffer&) { t.deleteTile(0); }, 0, 1},
+        {"delete and paste", [](CTileset& t, const CTileBuffer& b) { t.deleteTile(4); t.pasteTile(b, 1); }, 1, 2},
+        {"writable tile", [](CTileset& t, const CTileBuffer&) { t.tilePixels(2)[0] = 0x77; }, 1, 1},
+        {"writable array", [](CTileset& t, const CTileBuffer&) { (void)t.pixels(); }, 6, 6},
+        {"new depth", [](CTileset& t, const CTileBuffer&) { ASSERT_TRUE(t.resetTiles(1, 2, 1, 4)); }, 4, 6},
+        {"palette", [](CTileset& t, const CTileBuffer&) { t.palette()[4] = 9; }, 4, 4},
+        {"paletted paste",
+         [](CTileset& t, const CTileBuffer&) {
+             CTileBuffer indices;
+             t.copyTile(indices, 0);
+             indices.setPixel(1, 0, 1);
+             t.pasteTile(indices, 2);
+         },
+         1, 1},
+        {"load", [](CTileset& t, const CTileBuffer&) { t.makeNew(2, 1); }, 100, 4},
+    };
+    for (const Step& step : steps) {
+        const int made = driver.count("gfxCreateImage");
+        const int freed = driver.count("gfxFreeImage");
+        step.apply(ts, buffer);
+        ASSERT_TRUE(cache.buildFromTileset(ts)) << step.what;
+        EXPECT_EQ(driver.count("gfxCreateImage") - made, step.made) << step.what;
+        EXPECT_EQ(driver.count("gfxFreeImage") - freed, step.freed) << step.what;
+        EXPECT_EQ(cache.tileCount(), ts.tileCount()) << step.what;
+        EXPECT_EQ(shownTiles(driver, cache), expectedTiles(ts)) << step.what;
+    }
+
+    // A build from other data forgets the tileset: the next build from it
+    // makes every image.
+    const uint32_t pixel = 0x11223344;
+    cache.build(&pixel, nullptr, 1, 1, 1);
+    const int made = driver.count("gfxCreateImage");
+    ASSERT_TRUE(cache.buildFromTileset(ts));
+    EXPECT_EQ(driver.count("gfxCreateImage") - made, ts.tileCount());
+    EXPECT_EQ(shownTiles(driver, cache), expectedTiles(ts));
 }
 
 }  // namespace

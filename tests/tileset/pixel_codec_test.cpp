@@ -100,4 +100,25 @@ TEST(PixelCodec, InflateRefusesShortOrDamagedStreams)
     EXPECT_FALSE(tix_codec::inflateExactly(nullptr, 0, out.data(), 10));
 }
 
+// Fed in slices with a progress function, deflate must give the very bytes
+// of one call, and report each slice in order.
+TEST(PixelCodec, SlicedDeflateGivesTheBytesOfOneCall)
+{
+    for (size_t size : {size_t{0}, size_t{1000}, size_t{1} << 20, (size_t{7} << 19) + 333}) {
+        const std::vector<uint8_t> data = sample(size);
+        std::vector<uint8_t> whole;
+        ASSERT_TRUE(tix_codec::deflateSyncFlushed(data.data(), data.size(), whole)) << size;
+        std::vector<size_t> reports;
+        std::vector<uint8_t> sliced;
+        ASSERT_TRUE(tix_codec::deflateSyncFlushed(data.data(), data.size(), sliced, [&](size_t done, size_t total) {
+            EXPECT_EQ(total, size);
+            reports.push_back(done);
+        })) << size;
+        EXPECT_EQ(sliced, whole) << size;
+        ASSERT_EQ(reports.size(), size == 0 ? 0 : (size - 1) >> 20) << size;
+        for (size_t i = 0; i < reports.size(); ++i)
+            EXPECT_EQ(reports[i], (i + 1) << 20) << size;
+    }
+}
+
 }  // namespace

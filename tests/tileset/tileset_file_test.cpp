@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -453,6 +456,204 @@ TEST_F(TilesetFile, NamesWithBackslashesAndOtherCaseFindTheFile)
     back.palette() = ts.palette();
     ASSERT_TRUE(back.load("TILES\\SET.TIX"));
     EXPECT_EQ(differences(ts, back), "");
+}
+
+// The version-6 file of ts with its compressed block followed by one more
+// empty stored block: as valid as what save writes, but not its bytes, so a
+// save that compresses again cannot reproduce it.
+std::vector<uint8_t> fileWithOtherBlock(const CTileset& ts)
+{
+    EXPECT_TRUE(ts.save("canon.tix"));
+    std::vector<uint8_t> file = readBytes("canon.tix");
+    const size_t sizeAt = ts.bytesPerPixel() == 1 ? 844 : 75;
+    const uint32_t size = u32At(file, sizeAt);
+    const uint8_t emptyStored[5] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(sizeAt + 4 + size), emptyStored, emptyStored + 5);
+    for (int k = 0; k < 4; ++k)
+        file[sizeAt + k] = static_cast<uint8_t>((size + 5) >> (8 * k));
+    return file;
+}
+
+std::vector<uint8_t> blockOf(const std::vector<uint8_t>& file, uint8_t depth)
+{
+    const size_t sizeAt = depth == 1 ? 844 : 75;
+    const uint32_t size = u32At(file, sizeAt);
+    return {file.begin() + static_cast<std::ptrdiff_t>(sizeAt + 4),
+            file.begin() + static_cast<std::ptrdiff_t>(sizeAt + 4 + size)};
+}
+
+TEST_F(TilesetFile, UnchangedPixelsAreWrittenInTheBlockTheyWereReadIn)
+{
+    for (uint8_t depth : {uint8_t{1}, uint8_t{4}}) {
+        CTileset original;
+        generate(original, depth, 16, 16, 50, 40 + depth);
+        const std::vector<uint8_t> file = fileWithOtherBlock(original);
+        writeBytes("other.tix", file);
+
+        CTileset ts;
+        ASSERT_TRUE(ts.load("other.tix")) << int(depth);
+        ASSERT_TRUE(ts.save("again.tix")) << int(depth);
+        EXPECT_EQ(readBytes("again.tix"), file) << int(depth);
+
+        // The header fields are written as they are now; the block stays.
+        ts.extraBlock()[3] ^= 0xFF;
+        ts.trailerBlock()[799] ^= 0xFF;
+        std::vector<uint8_t> expected = file;
+        expected[11 + 3] ^= 0xFF;
+        expected.back() ^= 0xFF;
+        if (depth == 1) {
+            ts.palette()[5] ^= 1;
+            expected[75 + 5] ^= 1;
+        }
+        ASSERT_TRUE(ts.save("again.tix")) << int(depth);
+        EXPECT_EQ(readBytes("again.tix"), expected) << int(depth);
+
+        // A failed load drops the block with the pixels.
+        ASSERT_FALSE(ts.load("missing.tix"));
+        ASSERT_TRUE(ts.save("empty.tix"));
+        CTileset empty;
+        ASSERT_TRUE(empty.load("empty.tix"));
+        EXPECT_EQ(empty.tileCount(), 0) << int(depth);
+    }
+}
+
+TEST_F(TilesetFile, ChangedPixelsAreCompressedAgain)
+{
+    struct Change {
+        const char* what;
+        void (*apply)(CTileset&);
+    };
+    const Change changes[] = {
+        {"pasteTile",
+         [](CTileset& t) {
+             CTileBuffer b;
+             t.copyTile(b, 3);
+             t.pasteTile(b, 10);
+         }},
+        {"pasteTileTransparent",
+         [](CTileset& t) {
+             CTileBuffer b;
+             t.copyTile(b, 4);
+             t.pasteTileTransparent(b, 11);
+         }},
+        {"insertTile", [](CTileset& t) { t.insertTile(7); }},
+        {"deleteTile", [](CTileset& t) { t.deleteTile(0); }},
+        {"tilePixels", [](CTileset& t) { t.tilePixels(12)[1] ^= 0x55; }},
+        {"pixels untouched", [](CTileset& t) { (void)t.pixels(); }},
+        {"resetTiles", [](CTileset& t) { ASSERT_TRUE(t.resetTiles(4, 8, 8, 3)); }},
+        {"makeNew", [](CTileset& t) { t.makeNew(4, 4); }},
+        {"load of another file", [](CTileset& t) { ASSERT_TRUE(t.load("canon.tix")); }},
+    };
+    for (uint8_t depth : {uint8_t{1}, uint8_t{4}}) {
+        CTileset original;
+        generate(original, depth, 16, 16, 40, 50 + depth);
+        writeBytes("other.tix", fileWithOtherBlock(original));
+        for (const Change& c : changes) {
+            const std::string what = std::string(c.what) + ", depth " + std::to_string(depth);
+            CTileset ts;
+            ASSERT_TRUE(ts.load("other.tix")) << what;
+            c.apply(ts);
+            ASSERT_TRUE(ts.save("changed.tix")) << what;
+            const std::vector<uint8_t> pixels = pixelsOf(ts);
+            std::vector<uint8_t> fresh;
+            ASSERT_TRUE(tix_codec::deflateSyncFlushed(pixels.data(), pixels.size(), fresh)) << what;
+            EXPECT_EQ(blockOf(readBytes("changed.tix"), ts.bytesPerPixel()), fresh) << what;
+            CTileset back;
+            ASSERT_TRUE(back.load("changed.tix")) << what;
+            if (ts.bytesPerPixel() == 4)
+                back.palette() = ts.palette();
+            EXPECT_EQ(differences(ts, back), "") << what;
+        }
+    }
+}
+
+TEST_F(TilesetFile, OnlyACompressingSaveReportsProgress)
+{
+    CTileset ts;
+    generate(ts, 4, 16, 16, 3000, 77);   // 3 MB: three slices
+    std::vector<size_t> reports;
+    const CTileset::Progress progress = [&](size_t done, size_t total) {
+        EXPECT_EQ(total, ts.pixelBytes());
+        reports.push_back(done);
+    };
+    ASSERT_TRUE(ts.save("p.tix", progress));
+    EXPECT_EQ(reports.size(), 2u);
+    const std::vector<uint8_t> first = readBytes("p.tix");
+    reports.clear();
+    ASSERT_TRUE(ts.save("p.tix", progress));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(readBytes("p.tix"), first);
+    ts.tilePixels(2999)[0] ^= 1;
+    ASSERT_TRUE(ts.save("p.tix", progress));
+    EXPECT_EQ(reports.size(), 2u);
+    CTileset back;
+    back.palette() = ts.palette();
+    ASSERT_TRUE(back.load("p.tix"));
+    EXPECT_EQ(differences(ts, back), "");
+}
+
+ino_t inodeOf(const char* path)
+{
+    struct stat st {};
+    return stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+// A save to the file that already holds exactly what it would write leaves
+// that file alone; anything else about it makes the save write.
+TEST_F(TilesetFile, ASaveToTheUnchangedFileItCameFromLeavesTheFileAlone)
+{
+    CTileset original;
+    generate(original, 1, 16, 16, 60, 91);
+    std::vector<uint8_t> file = fileWithOtherBlock(original);
+    writeBytes("same.tix", file);
+    CTileset ts;
+    ASSERT_TRUE(ts.load("same.tix"));
+    const ino_t loaded = inodeOf("same.tix");
+    ASSERT_NE(loaded, 0u);
+    ASSERT_TRUE(ts.save("same.tix"));
+    EXPECT_EQ(inodeOf("same.tix"), loaded);
+    EXPECT_EQ(readBytes("same.tix"), file);
+
+    // A changed field is written, through a new file put in place.
+    ts.trailerBlock()[0] ^= 0xFF;
+    file[file.size() - 800] ^= 0xFF;
+    ASSERT_TRUE(ts.save("same.tix"));
+    const ino_t written = inodeOf("same.tix");
+    EXPECT_NE(written, loaded);
+    EXPECT_EQ(readBytes("same.tix"), file);
+    ASSERT_TRUE(ts.save("same.tix"));
+    EXPECT_EQ(inodeOf("same.tix"), written);
+
+    // Changed behind the editor's back, in place and with its size kept: the
+    // save puts the tileset's bytes back.
+    std::vector<uint8_t> other = file;
+    other[900] ^= 0x5A;
+    writeBytes("same.tix", other);
+    ASSERT_TRUE(ts.save("same.tix"));
+    EXPECT_EQ(readBytes("same.tix"), file);
+
+    // Removed, or written in the old style in between: written again.
+    std::remove("same.tix");
+    ASSERT_TRUE(ts.save("same.tix"));
+    EXPECT_EQ(readBytes("same.tix"), file);
+    ASSERT_TRUE(ts.saveOldStyle("same.tix"));
+    ASSERT_TRUE(ts.save("same.tix"));
+    EXPECT_EQ(readBytes("same.tix"), file);
+
+    // A byte after the palette that is not 0, or bytes after the trailer,
+    // are not what a save writes.
+    for (const bool trailing : {false, true}) {
+        std::vector<uint8_t> odd = file;
+        if (trailing)
+            odd.push_back(7);
+        else
+            odd[843] = 1;
+        writeBytes("odd.tix", odd);
+        CTileset reread;
+        ASSERT_TRUE(reread.load("odd.tix"));
+        ASSERT_TRUE(reread.save("odd.tix"));
+        EXPECT_EQ(readBytes("odd.tix"), file) << trailing;
+    }
 }
 
 }  // namespace

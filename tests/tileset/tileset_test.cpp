@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -241,6 +242,91 @@ TEST(Tileset, ResetTilesRefusesBadGeometryAndKeepsTheTiles)
     ts.freePixels();
     EXPECT_EQ(ts.pixels(), nullptr);
     EXPECT_EQ(ts.tileCount(), 0);
+}
+
+
+std::vector<uint64_t> stampsOf(const CTileset& ts)
+{
+    const uint64_t* s = ts.tileStamps();
+    return s ? std::vector<uint64_t>(s, s + ts.tileCount()) : std::vector<uint64_t>{};
+}
+
+TEST(TilesetChanges, StampsFollowTheirTilesAndChangeOnlyWithTheirPixels)
+{
+    CTileset ts;
+    markTiles(ts);
+    const std::vector<uint64_t> before = stampsOf(ts);
+    ASSERT_EQ(before.size(), 100u);
+    EXPECT_EQ(std::set<uint64_t>(before.begin(), before.end()).size(), 100u);
+    uint64_t revision = ts.pixelRevision();
+
+    // Reading changes nothing.
+    const CTileset& view = ts;
+    EXPECT_NE(view.pixels(), nullptr);
+    EXPECT_NE(view.tilePixels(3), nullptr);
+    EXPECT_EQ(ts.pixelRevision(), revision);
+    EXPECT_EQ(stampsOf(ts), before);
+
+    ts.insertTile(5);
+    std::vector<uint64_t> expected = before;
+    expected.insert(expected.begin() + 5, 0);
+    std::vector<uint64_t> now = stampsOf(ts);
+    ASSERT_EQ(now.size(), 101u);
+    EXPECT_EQ(std::count(before.begin(), before.end(), now[5]), 0) << "the new tile has a new stamp";
+    now[5] = 0;
+    EXPECT_EQ(now, expected);
+    EXPECT_NE(ts.pixelRevision(), revision);
+    revision = ts.pixelRevision();
+
+    ts.deleteTile(0);
+    now = stampsOf(ts);
+    expected.erase(expected.begin());
+    now[4] = 0;
+    EXPECT_EQ(now, expected);
+    EXPECT_NE(ts.pixelRevision(), revision);
+
+    // A paste, transparent or not, and a writable tile renew that tile only;
+    // the writable array renews them all.
+    CTileBuffer buffer;
+    ts.copyTile(buffer, 9);
+    struct Change {
+        const char* what;
+        void (*apply)(CTileset&, const CTileBuffer&);
+        int32_t tile;   // -1: every tile
+    };
+    const Change changes[] = {
+        {"pasteTile", [](CTileset& t, const CTileBuffer& b) { t.pasteTile(b, 20); }, 20},
+        {"pasteTileTransparent", [](CTileset& t, const CTileBuffer& b) { t.pasteTileTransparent(b, 30); }, 30},
+        {"tilePixels", [](CTileset& t, const CTileBuffer&) { t.tilePixels(40)[0] ^= 1; }, 40},
+        {"pixels", [](CTileset& t, const CTileBuffer&) { t.pixels()[0] ^= 1; }, -1},
+    };
+    for (const Change& c : changes) {
+        const std::vector<uint64_t> old = stampsOf(ts);
+        const uint64_t oldRevision = ts.pixelRevision();
+        c.apply(ts, buffer);
+        const std::vector<uint64_t> renewed = stampsOf(ts);
+        ASSERT_EQ(renewed.size(), old.size()) << c.what;
+        EXPECT_NE(ts.pixelRevision(), oldRevision) << c.what;
+        for (size_t i = 0; i < old.size(); ++i) {
+            const bool changed = c.tile < 0 || static_cast<int32_t>(i) == c.tile;
+            EXPECT_EQ(renewed[i] != old[i], changed) << c.what << ", tile " << i;
+            if (changed) {
+                EXPECT_EQ(std::count(old.begin(), old.end(), renewed[i]), 0) << c.what << ", tile " << i;
+            }
+        }
+    }
+
+    // Another tileset never reuses a stamp or a revision.
+    CTileset other;
+    const std::vector<uint64_t> mine = stampsOf(ts);
+    for (uint64_t s : stampsOf(other))
+        EXPECT_EQ(std::count(mine.begin(), mine.end(), s), 0);
+    EXPECT_NE(other.pixelRevision(), ts.pixelRevision());
+
+    const uint64_t last = ts.pixelRevision();
+    ts.freePixels();
+    EXPECT_EQ(ts.tileStamps(), nullptr);
+    EXPECT_NE(ts.pixelRevision(), last);
 }
 
 }  // namespace
