@@ -25,7 +25,7 @@ void CEditor::onCommand(uint32_t command)
     case CMD_OPEN_MAP: openMap(); break;
     case CMD_SAVE_MAP: saveMap(); break;
     case CMD_SAVE_MAP_AS: saveMapAs(); break;
-    case CMD_EXIT: postQuitMessage(0); break;
+    case CMD_EXIT: exitProgram(); break;
     case CMD_TILE_SELECTOR: tileSelector.show(instance, hwndMain, tileset); break;
     // The zone, list and property dialogs and the options.
     case CMD_ZONE_PROPERTIES:

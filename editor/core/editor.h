@@ -15,6 +15,8 @@
 #include <cstdint>
 
 constexpr int32_t kFileNameSize = 260;   // 255 characters from a dialog, room for ".map"
+// The main window's title until a document is named or changed.
+constexpr const char* kStartTitle = "Tarnix v0.99999";
 
 // The four numbers the New Map dialog gives.
 struct NewMapValues {
@@ -60,11 +62,22 @@ public:
 
     void newMap();
     // Steps of New after the dialog: a fresh map and tileset of the sizes.
-    void applyNewMap(const NewMapValues& values);
+    // False (the user told, nothing changed) when they do not fit in memory.
+    bool applyNewMap(const NewMapValues& values);
     bool openMap();
+    // The steps of Open after its dialog, for a map named relative to the
+    // current folder: the map and its tileset replace the open ones only when
+    // both were read; a failure is reported and changes nothing.
+    bool loadMapNamed(const char* name);
     bool saveMap();
     bool saveMapAs();
     void fatalError(const char* text);
+    // Before unsaved changes would be dropped: asks "Save changes to NAME?".
+    // True when the caller may go on (saved, or not to be saved, or nothing
+    // changed); false on Cancel or when the save failed.
+    bool askToSaveChanges();
+    // File/Exit: asks, then ends the message loop.
+    void exitProgram();
 
     // The mouse tools: the pointer in client coordinates and the MK_* flags.
     void onMouse(int32_t x, int32_t y, uint32_t keyFlags);
@@ -120,6 +133,9 @@ public:
     int32_t viewLeft = 0;
     int32_t viewTop = 0;
     char fileName[kFileNameSize] = {};
+    // New, Open or Save As named the document, so the title shows its name
+    // ("untitled" without a file).
+    bool documentTitled = false;
     int32_t editMode = 0;
     int32_t dragState = 0;
     int32_t leftTile = 0;
@@ -144,10 +160,14 @@ private:
 
     // The New Map dialog; false when it was cancelled.
     bool promptNewMap(NewMapValues& values);
+    enum class WriteResult { kNothing, kMapOnly, kBoth };
     // Writes the map, then the tileset under the map's tileset name; tells
-    // the user what could not be written. False when anything failed.
-    bool writeMapAndTileset(const char* name, bool oldStyleTileset, const char* caption);
-    void setMapTitle();
+    // the user what could not be written. sameFile: the map's own file again,
+    // where an unchanged tileset outside the map's folder needs no writing.
+    WriteResult writeMapAndTileset(const char* name, bool oldStyleTileset, bool sameFile, const char* caption);
+    // "Could not read / write the map / tileset NAME:" and the reason.
+    void reportFileError(const char* caption, bool writing, const char* what, const char* name,
+                         const char* reason);
 };
 
 // A tileset name from a map file may only name a file in the map's folder

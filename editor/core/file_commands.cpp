@@ -1,4 +1,5 @@
-// New, Open, Save and Save As, and the fatal-error box.
+// New, Open, Save and Save As, the question before unsaved changes are
+// dropped, the window title, and the fatal-error box.
 #include "editor/core/editor.h"
 
 #include "common/log.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -22,6 +24,7 @@ namespace {
 constexpr const char* kMapFilterName = "V2.x Map files";
 constexpr const char* kMapFilterPattern = "*.map";
 constexpr int32_t kDialogNameSize = 256;   // 255 characters and the NUL
+constexpr const char* kUntitled = "untitled";
 
 // The file dialogs make the chosen folder current. A command that fails
 // afterwards puts the old folder back, so that the names it keeps (the map
@@ -45,6 +48,13 @@ private:
     std::filesystem::path folder_;
     bool valid_ = false;
 };
+
+// A box's text is kept in a string of its own: the shared format buffer may
+// be reused by the messages dispatched while the box is open.
+int32_t showBox(Hwnd owner, const std::string& text, const char* caption, uint32_t flags)
+{
+    return messageBox(owner, text.c_str(), caption, flags);
+}
 
 }  // namespace
 
@@ -79,36 +89,105 @@ void CEditor::fatalError(const char* text)
     postQuitMessage(0);
 }
 
+void CEditor::reportFileError(const char* caption, bool writing, const char* what, const char* name,
+                              const char* reason)
+{
+    std::string text = std::string("Could not ") + (writing ? "write" : "read") + " the " + what + " " + name +
+                       ":\r\n" + (reason && reason[0] ? reason : "unknown error");
+    // A writer replaces its target only when the whole file is on disk.
+    if (writing)
+        text += "\r\nThe file on disk is as it was.";
+    showBox(hwndMain, text, caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CEditor::askToSaveChanges()
+{
+    if (!history.modified())
+        return true;
+    const std::string question =
+        std::string("Save changes to ") + (fileName[0] != '\0' ? fileName : kUntitled) + "?";
+    switch (showBox(hwndMain, question, "Tarnix", MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: return saveMap();   // a failed or cancelled save keeps the work
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+void CEditor::exitProgram()
+{
+    if (askToSaveChanges())
+        postQuitMessage(0);
+}
+
 void CEditor::newMap()
 {
+    if (!askToSaveChanges())
+        return;
     NewMapValues values;
     if (!promptNewMap(values))
         return;
     applyNewMap(values);
 }
 
-void CEditor::applyNewMap(const NewMapValues& values)
+bool CEditor::applyNewMap(const NewMapValues& values)
 {
-    map.initDefaults();
-    map.resize(values.mapWidth, values.mapHeight);
-    tileset.makeNew(values.tileWidth, values.tileHeight);
+    // The new map is the one the program starts with, at the chosen size: no
+    // entities, zone records, CHR names or scripts of the previous map, which
+    // would otherwise lie outside it. Both documents are made aside, so a
+    // size that does not fit in memory leaves the open ones as they are.
+    auto fresh = std::make_unique<CMap>();
+    if (!fresh->resize(values.mapWidth, values.mapHeight)) {
+        showBox(hwndMain,
+                formatText("There is not enough memory for a map of %d x %d tiles.\r\nThe open map stays.",
+                           values.mapWidth, values.mapHeight),
+                "New Map", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    auto tiles = std::make_unique<CTileset>();
+    tiles->makeNew(values.tileWidth, values.tileHeight);
+    if (tiles->tileCount() == 0) {
+        showBox(hwndMain,
+                formatText("There is not enough memory for tiles of %d x %d pixels.\r\nThe open map stays.",
+                           tiles->tileWidth(), tiles->tileHeight()),
+                "New Map", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    map.swap(*fresh);
+    tileset.swap(*tiles);
+    fileName[0] = '\0';
+    documentTitled = true;
     tileImages.buildFromTileset(tileset);
     tileSelector.tilesetReplaced();
     overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
     setEditMode(0);
     setScroll(0, 0);
+    history.clear();
+    refreshTitle();
     repaint();
+    return true;
 }
 
-void CEditor::setMapTitle()
+// "Tarnix v0.99999" until a document is named (New, Open, Save As) or
+// changed; then the file name, "untitled" without one, with an asterisk in
+// front while there are unsaved changes.
+void CEditor::refreshTitle()
 {
-    setWindowText(hwndMain, formatText("Tarnix 0.999 - [%s]", fileName));
+    if (!hwndMain)
+        return;
+    const bool changed = history.modified();
+    if (!changed && !documentTitled && fileName[0] == '\0') {
+        setWindowText(hwndMain, kStartTitle);
+        return;
+    }
+    const std::string title = std::string("Tarnix 0.999 - [") + (changed ? "*" : "") +
+                              (fileName[0] != '\0' ? fileName : kUntitled) + "]";
+    setWindowText(hwndMain, title.c_str());
 }
-
-void CEditor::refreshTitle() {}
 
 bool CEditor::openMap()
 {
+    if (!askToSaveChanges())
+        return false;
     char name[kDialogNameSize] = "";
     FileDialogParams params;
     params.owner = hwndMain;
@@ -121,49 +200,65 @@ bool CEditor::openMap()
     const FolderGuard previousFolder;
     if (!getOpenFileName(params))
         return false;
-
-    // A map that cannot be read leaves the open map and tileset as they were.
-    if (!map.load(name)) {
-        messageBox(hwndMain, formatText("Could not read the map %s:\r\n%s", name, map.lastError()), "Load Map",
-                   MB_OK | MB_ICONEXCLAMATION);
+    if (!loadMapNamed(name)) {
         previousFolder.restore();
         return false;
     }
-    // A name that leaves the map's folder is not followed.
-    if (!tilesetNameStaysInFolder(map.tilesetName())) {
-        logWrite("The tileset name %s points outside the map's folder", map.tilesetName());
-        fatalError("Error loading tix");
+    return true;
+}
+
+bool CEditor::loadMapNamed(const char* name)
+{
+    // The map and its tileset are read aside and take the place of the open
+    // ones only when both could be read; otherwise the open map, tileset and
+    // name stay as they were.
+    auto loaded = std::make_unique<CMap>();
+    if (!loaded->load(name)) {
+        reportFileError("Load Map", false, "map", name, loaded->lastError());
         return false;
     }
-    if (!tileset.load(map.tilesetName())) {
-        fatalError("Error loading tix");
+    // Reading a tileset from another folder (a shared "..\tiles.tix", an
+    // absolute name) is harmless; only writing one is kept to the map's
+    // folder.
+    auto tiles = std::make_unique<CTileset>();
+    if (!tiles->load(loaded->tilesetName())) {
+        reportFileError("Load Map", false, "tileset", loaded->tilesetName(), tiles->lastError());
         return false;
     }
+    map.swap(*loaded);
+    tileset.swap(*tiles);
     tileImages.buildFromTileset(tileset);
     tileSelector.tilesetReplaced();
     overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
     std::strncpy(fileName, name, sizeof fileName - 1);
     fileName[sizeof fileName - 1] = '\0';
-    setMapTitle();
+    documentTitled = true;
     setEditMode(0);
+    history.clear();
+    refreshTitle();
     repaint();
     return true;
 }
 
-bool CEditor::writeMapAndTileset(const char* name, bool oldStyleTileset, const char* caption)
+CEditor::WriteResult CEditor::writeMapAndTileset(const char* name, bool oldStyleTileset, bool sameFile,
+                                                 const char* caption)
 {
     if (!map.save(name)) {
-        messageBox(hwndMain, formatText("Could not write the map %s:\r\n%s", name, map.lastError()), caption,
-                   MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        reportFileError(caption, true, "map", name, map.lastError());
+        return WriteResult::kNothing;
     }
     const char* tilesetName = map.tilesetName();
     if (!tilesetNameStaysInFolder(tilesetName)) {
-        messageBox(hwndMain,
-                   formatText("The tileset was not saved: its name %s points outside the map's folder.",
-                              tilesetName),
-                   caption, MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        // The map's own file, saved again beside a tileset it shares with
+        // others: an unchanged tileset needs no writing.
+        if (sameFile && !history.tilesetModified())
+            return WriteResult::kBoth;
+        showBox(hwndMain,
+                formatText("The tileset was not saved: its name %s points outside the map's folder.\r\n"
+                           "Give the map a tileset name in its folder (Edit/Map Properties) to save the tileset.",
+                           tilesetName),
+                caption, MB_OK | MB_ICONEXCLAMATION);
+        return WriteResult::kMapOnly;
     }
     // Compressing a big changed tileset takes seconds: the status line says
     // how far it is, and the window system paints between the steps (input
@@ -184,11 +279,10 @@ bool CEditor::writeMapAndTileset(const char* name, bool oldStyleTileset, const c
     if (progressShown)
         setStatusText(0, "");
     if (!written) {
-        messageBox(hwndMain, formatText("Could not write the tileset %s:\r\n%s", tilesetName, tileset.lastError()),
-                   caption, MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        reportFileError(caption, true, "tileset", tilesetName, tileset.lastError());
+        return WriteResult::kMapOnly;
     }
-    return true;
+    return WriteResult::kBoth;
 }
 
 bool CEditor::saveMap()
@@ -196,7 +290,10 @@ bool CEditor::saveMap()
     if (fileName[0] == '\0')
         return saveMapAs();
     const bool oldStyle = saveV2Tiles && tileset.tileWidth() == 16 && tileset.tileHeight() == 16;
-    return writeMapAndTileset(fileName, oldStyle, "Save Map");
+    const WriteResult result = writeMapAndTileset(fileName, oldStyle, true, "Save Map");
+    if (result != WriteResult::kNothing)
+        history.markSaved(true, result == WriteResult::kBoth);
+    return result == WriteResult::kBoth;
 }
 
 bool CEditor::saveMapAs()
@@ -221,18 +318,25 @@ bool CEditor::saveMapAs()
         // another one, so ask again before replacing it.
         std::error_code error;
         if (std::filesystem::exists(files::hostPath(name), error) &&
-            messageBox(hwndMain, formatText("%s already exists.\r\nDo you want to replace it?", name.c_str()),
-                       "Save Map As...", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+            showBox(hwndMain, formatText("%s already exists.\r\nDo you want to replace it?", name.c_str()),
+                    "Save Map As...", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
             previousFolder.restore();
             return false;
         }
     }
-    if (!writeMapAndTileset(name.c_str(), false, "Save Map As...")) {
+    const WriteResult result = writeMapAndTileset(name.c_str(), false, false, "Save Map As...");
+    if (result == WriteResult::kNothing) {
         previousFolder.restore();
         return false;
     }
+    // The map is in its new place: the editor follows it there, and a
+    // tileset that is not beside it yet is still a change to save.
     std::strncpy(fileName, name.c_str(), sizeof fileName - 1);
     fileName[sizeof fileName - 1] = '\0';
-    setMapTitle();
-    return true;
+    documentTitled = true;
+    if (result == WriteResult::kMapOnly)
+        history.markModified();
+    history.markSaved(true, result == WriteResult::kBoth);
+    refreshTitle();
+    return result == WriteResult::kBoth;
 }

@@ -20,7 +20,6 @@ using namespace winsys;
 namespace {
 
 constexpr const char* kMainClass = "TRXMainWnd";
-constexpr const char* kStartTitle = "Tarnix v0.99999";
 
 const ToolbarButton kToolbarButtons[] = {
     {0, CMD_NEW_MAP, TBSTATE_ENABLED, TBSTYLE_BUTTON},
@@ -91,12 +90,16 @@ Hwnd CEditor::createStatusBar(Hinstance)
 
 LResult CEditor::mainWndProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
 {
+    auto* editor = reinterpret_cast<CEditor*>(getWindowUserData(window));
     if (message == WM_CLOSE || message == WM_QUIT) {
+        // The close box asks before unsaved changes go; Cancel, or a save
+        // that failed, keeps the window.
+        if (message == WM_CLOSE && editor && !editor->askToSaveChanges())
+            return 0;
         setWindowUserData(window, 0);
         postQuitMessage(0);
         return 0;
     }
-    auto* editor = reinterpret_cast<CEditor*>(getWindowUserData(window));
     if (!editor)
         return defWindowProc(window, message, wParam, lParam);
     return editor->windowProc(message, wParam, lParam);

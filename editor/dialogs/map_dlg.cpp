@@ -7,6 +7,8 @@
 #include "platform/winsys/message_box.h"
 #include "platform/winsys/messages.h"
 
+#include <string>
+
 using namespace dialog_fields;
 
 void CMapDlg::run(winsys::Hinstance instance, winsys::Hwnd parent, CMap& map) {
@@ -37,7 +39,11 @@ void CMapDlg::resizeFromFields(winsys::Hwnd window) {
             "Careful!", winsys::MB_YESNO | winsys::MB_DEFBUTTON2);
         if (answer != static_cast<int32_t>(winsys::IDYES)) return;
     }
-    map_->resize(w, h);
+    if (!map_->resize(w, h)) {
+        const std::string text = "There is not enough memory to resize the map to " + std::to_string(w) + " x " +
+                                 std::to_string(h) + " tiles.\r\nThe map keeps its size.";
+        winsys::messageBox(window, text.c_str(), "Resize", winsys::MB_OK | winsys::MB_ICONEXCLAMATION);
+    }
 }
 
 int32_t CMapDlg::msgHandler(winsys::Hwnd window, uint32_t message, winsys::WParam wParam, winsys::LParam) {

@@ -5,11 +5,14 @@
 #include "editor/resources/tileset_resource_ids.h"
 #include "editor/tileset/tileset.h"
 #include "platform/winsys/dialog.h"
+#include "platform/winsys/message_box.h"
 #include "platform/winsys/messages.h"
 #include "platform/winsys/scroll.h"
 #include "platform/winsys/window_class.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,6 +78,7 @@ int64_t CPixelEditor::run(Hinstance instance, Hwnd owner, CTileset& tileset, int
         leftColour_ = rightColour_ = rgba(0, 0, 0, 255);
     }
     brightness_ = alpha_ = 255;
+    ended_ = false;
     leftWasDown_ = rightWasDown_ = false;
     lastPainted_ = false;
 
@@ -192,6 +196,29 @@ void CPixelEditor::gotoTile(int32_t i)
     buildPicker();
 }
 
+bool CPixelEditor::hasUnwrittenEdits() const
+{
+    if (!tileset_ || work_.empty())
+        return false;
+    // The const tileset reads without counting as a change of the tile.
+    const CTileset& tiles = std::as_const(*tileset_);
+    const uint8_t* tile = tiles.tilePixels(index_);
+    return !tile || tiles.tileBytes() != work_.byteCount() ||
+           std::memcmp(tile, work_.pixels(), work_.byteCount()) != 0;
+}
+
+bool CPixelEditor::askToWriteBack()
+{
+    if (!hasUnwrittenEdits())
+        return true;
+    const std::string question = "Save changes to tile " + std::to_string(index_) + "?";
+    switch (messageBox(window_, question.c_str(), "Pixmend v1.0.3", MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: runCommand(tileset_ids::kCmdUpdateTile); return true;
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
 void CPixelEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
 {
     const bool leftDown = (keyFlags & MK_LBUTTON) != 0;
@@ -258,8 +285,14 @@ void CPixelEditor::pickFromPicker(int32_t x, int32_t y, uint32_t& colour) const
 void CPixelEditor::runCommand(uint32_t command)
 {
     switch (command) {
-    case tileset_ids::kCmdPreviousTile: gotoTile(index_ - 1); break;
-    case tileset_ids::kCmdNextTile: gotoTile(index_ + 1); break;
+    case tileset_ids::kCmdPreviousTile:
+        if (askToWriteBack())
+            gotoTile(index_ - 1);
+        break;
+    case tileset_ids::kCmdNextTile:
+        if (askToWriteBack())
+            gotoTile(index_ + 1);
+        break;
     case tileset_ids::kCmdRotate: work_.rotate(); break;
     case tileset_ids::kCmdFlip: work_.flip(); break;
     case tileset_ids::kCmdMirror: work_.mirror(); break;
@@ -276,6 +309,8 @@ void CPixelEditor::runCommand(uint32_t command)
         postMessage(window_, WM_CLOSE, 0, 0);
         break;
     case tileset_ids::kCmdExit: postMessage(window_, WM_CLOSE, 0, 0); break;
+    // Escape closes the editor as its close box does, asking first.
+    case IDCANCEL: postMessage(window_, WM_CLOSE, 0, 0); break;
     default: break;
     }
     refreshView();
@@ -407,7 +442,10 @@ int32_t CPixelEditor::msgHandler(Hwnd window, uint32_t message, WParam wParam, L
         onScroll(reinterpret_cast<Hwnd>(lParam), loWord(wParam), hiWord(wParam));
         return 0;
     case WM_CLOSE:
-        endDialog(window, 0);
+        if (!ended_ && askToWriteBack()) {
+            ended_ = true;
+            endDialog(window, 0);
+        }
         // Handled: left to the dialog manager, closing would also arrive as a
         // cancel command.
         return 1;

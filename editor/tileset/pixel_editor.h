@@ -38,6 +38,9 @@ public:
 
     // Switches to tile i (wrapping at both ends) with a fresh history.
     void gotoTile(int32_t i);
+    // The working copy differs from the tile in the tileset: closing or
+    // moving to another tile would drop the edits.
+    bool hasUnwrittenEdits() const;
     void pushUndo();
     void pushRedo();
     void undo();
@@ -71,12 +74,18 @@ public:
     size_t redoDepth() const { return redoStack_.size(); }
     winsys::Rect previewRect() const;
     winsys::Hwnd window() const { return window_; }
+    // The dialog was told to end; its loop closes it after the current message.
+    bool ended() const { return ended_; }
 
 private:
     void refreshView();
     void refreshThumb(CGfxImage& thumb);
     void makeSwatches();
     void runCommand(uint32_t command);
+    // Before edits that were not written back are dropped: asks "Save changes
+    // to tile N?"; Yes writes the tile back as "Update tile" does. True when
+    // the caller may go on.
+    bool askToWriteBack();
     void onScroll(winsys::Hwnd control, uint16_t request, uint16_t position);
     void paint();
     void blitInto(const CGfxImage& image, const winsys::Rect& r) const;
@@ -97,6 +106,7 @@ private:
     int32_t alpha_ = 255;
     uint32_t leftColour_ = 0;
     uint32_t rightColour_ = 0;
+    bool ended_ = false;
     bool lastPainted_ = false;
     winsys::Point lastPixel_{};
 

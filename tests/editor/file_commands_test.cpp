@@ -138,6 +138,7 @@ TEST_F(FileCommandsTest, UnreadableMapIsReportedAndTheOpenMapStays)
 {
     testing_support::writeText("maps/broken.map", "this is no map at all");
     editor->map.setLayerCount(2);
+    automation::queueMessageBoxAnswer(winsys::IDNO);   // the change is not to be saved
     automation::queueFileDialogAnswer("maps/broken.map");
     command(CMD_OPEN_MAP);
     ASSERT_NE(lastBox(), nullptr);
@@ -146,32 +147,47 @@ TEST_F(FileCommandsTest, UnreadableMapIsReportedAndTheOpenMapStays)
     EXPECT_EQ(editor->map.layerCount(), 2);
     EXPECT_EQ(editor->tileset.tileCount(), 100);
     EXPECT_STREQ(editor->fileName, "");
-    EXPECT_EQ(title(), "Tarnix v0.99999");
+    EXPECT_EQ(title(), "Tarnix 0.999 - [*untitled]");   // the change is still there
     EXPECT_EQ(cwd(), scratch.path());   // a later Save still means the old folder
     EXPECT_FALSE(quitQueued());
 }
 
-// A tileset that cannot be loaded, or whose name leaves the map's folder,
-// ends the program with "Error loading tix".
-class UnloadableTilesetTest : public FileCommandsTest, public ::testing::WithParamInterface<const char*> {};
+// A tileset outside the map's folder is read; one that cannot be loaded is
+// reported and the program goes on with what was open.
+struct OutsideTilesetCase {
+    const char* name;   // "ABSOLUTE" for outside.tix by its absolute name
+    bool loads;
+};
 
-TEST_P(UnloadableTilesetTest, IsAFatalError)
+class UnloadableTilesetTest : public FileCommandsTest, public ::testing::WithParamInterface<OutsideTilesetCase> {};
+
+TEST_P(UnloadableTilesetTest, LoadsOrIsReportedAndTheProgramGoesOn)
 {
-    std::string name = GetParam();
+    std::string name = GetParam().name;
     if (name == "ABSOLUTE")
         name = scratch.file("outside.tix");
     writeFixture("maps/world.map", name.c_str(), "outside.tix");
     automation::queueFileDialogAnswer("maps/world.map");
     command(CMD_OPEN_MAP);
+    EXPECT_FALSE(quitQueued());
+    if (GetParam().loads) {
+        EXPECT_EQ(lastBox(), nullptr);
+        EXPECT_EQ(editor->tileset.tileWidth(), 8);
+        EXPECT_STREQ(editor->fileName, "world.map");
+        return;
+    }
     ASSERT_NE(lastBox(), nullptr);
-    EXPECT_EQ(lastBox()->text, "Error loading tix");
-    EXPECT_EQ(lastBox()->caption, "Fatal Error");
-    EXPECT_TRUE(quitQueued());
-    EXPECT_EQ(editor->tileset.tileWidth(), 16);   // the outside tileset was not read
+    EXPECT_NE(lastBox()->text.find(name), std::string::npos) << lastBox()->text;
+    EXPECT_NE(lastBox()->caption, "Fatal Error");
+    EXPECT_EQ(editor->tileset.tileWidth(), 16);   // the default tileset stays
+    EXPECT_STREQ(editor->fileName, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnloadableTilesetTest,
-                         ::testing::Values("missing.tix", "..\\outside.tix", "art/../../outside.tix", "ABSOLUTE"));
+                         ::testing::Values(OutsideTilesetCase{"missing.tix", false},
+                                           OutsideTilesetCase{"..\\outside.tix", true},
+                                           OutsideTilesetCase{"art/../../outside.tix", true},
+                                           OutsideTilesetCase{"ABSOLUTE", true}));
 
 TEST(TilesetNameRule, AllowsOnlyNamesInTheMapsFolderOrBelow)
 {
@@ -187,7 +203,7 @@ TEST(TilesetNameRule, AllowsOnlyNamesInTheMapsFolderOrBelow)
     EXPECT_FALSE(tilesetNameStaysInFolder("C:\\tiles.tix"));
 }
 
-TEST_F(FileCommandsTest, SaveAfterNewWritesTheFileThatWasOpen)
+TEST_F(FileCommandsTest, SaveAfterNewAsksForANameAndLeavesTheFileThatWasOpen)
 {
     writeFixture("maps/world.map", "art\\tiles.tix", "maps/art/tiles.tix");
     automation::queueFileDialogAnswer("maps/world.map");
@@ -198,15 +214,20 @@ TEST_F(FileCommandsTest, SaveAfterNewWritesTheFileThatWasOpen)
     EXPECT_EQ(editor->map.layerCount(), 1);
     EXPECT_EQ(editor->tileset.tileCount(), 100);
     EXPECT_EQ(editor->tileImages.tileCount(), 100);
-    EXPECT_EQ(title(), "Tarnix 0.999 - [world.map]");
+    EXPECT_EQ(title(), "Tarnix 0.999 - [untitled]");
+    EXPECT_STREQ(editor->fileName, "");
+    const auto opened = testing_support::readBytes(scratch.file("maps/world.map"));
+    automation::queueFileDialogAnswer("fresh");
     key(winsys::VK_F10);
+    ASSERT_EQ(automation::fileDialogs().size(), 2u);   // Save asked for a name
+    EXPECT_TRUE(automation::fileDialogs().back().save);
+    EXPECT_EQ(testing_support::readBytes(scratch.file("maps/world.map")), opened);
     auto saved = std::make_unique<CMap>();
-    ASSERT_TRUE(saved->load(scratch.file("maps/world.map").c_str()));
+    ASSERT_TRUE(saved->load(scratch.file("maps/fresh.map").c_str()));
     EXPECT_EQ(saved->width(), 20);
     EXPECT_EQ(saved->height(), 10);
     EXPECT_STREQ(saved->tilesetName(), "untitled.tix");
     EXPECT_TRUE(fileExists(scratch.file("maps/untitled.tix")));
-    EXPECT_EQ(automation::fileDialogs().size(), 1u);   // Save asked for nothing
 }
 
 struct VersionCase {
@@ -257,15 +278,20 @@ TEST_F(FileCommandsTest, SaveAsTellsWhenTheTilesetCannotBeWrittenAndKeepsRunning
     EXPECT_NE(lastBox()->caption, "Fatal Error");
     EXPECT_FALSE(quitQueued());
     EXPECT_TRUE(fileExists(scratch.file("maps/level.map")));   // the map itself was written
-    EXPECT_STREQ(editor->fileName, "");
-    EXPECT_EQ(title(), "Tarnix v0.99999");
-    EXPECT_EQ(cwd(), scratch.path());
+    // The editor follows the map to its new place; the tileset is still to
+    // be saved there.
+    EXPECT_STREQ(editor->fileName, "level.map");
+    EXPECT_EQ(title(), "Tarnix 0.999 - [*level.map]");
+    EXPECT_FALSE(editor->history.mapModified());
+    EXPECT_TRUE(editor->history.tilesetModified());
+    EXPECT_EQ(cwd(), scratch.file("maps"));
 }
 
 TEST_F(FileCommandsTest, SaveRefusesATilesetNameOutsideTheMapsFolder)
 {
     std::strcpy(editor->fileName, "maps/level.map");
     editor->map.setTilesetName("..\\up.tix");
+    editor->history.markModified();   // a changed tileset, which would be written outside
     EXPECT_FALSE(editor->saveMap());
     ASSERT_NE(lastBox(), nullptr);
     EXPECT_NE(lastBox()->text.find("..\\up.tix"), std::string::npos);

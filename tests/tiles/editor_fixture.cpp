@@ -170,8 +170,12 @@ void EditorFixture::editCell(int32_t k, int32_t r, const EditorScript& script)
         ASSERT_NE(pixels, nullptr);
         automation::pumpMessages();
         script(dialog, *pixels);
-        if (isWindow(dialog))
+        if (isWindow(dialog) && !pixels->ended()) {
+            // Edits the script did not write back are dropped.
+            if (pixels->hasUnwrittenEdits())
+                automation::queueMessageBoxAnswer(IDNO);
             postMessage(dialog, WM_CLOSE, 0, 0);
+        }
     });
     rightClickCell(k, r, tileset_ids::kCmdEditTile);
     automation::setDialogCallback(nullptr);

@@ -248,6 +248,7 @@ TEST_F(PixelEditorTest, PreviousAndNextWrapAroundTheTileset)
     editCell(0, 0, [this](Hwnd dialog, CPixelEditor& pixels) {
         paintPixel(dialog, pixels, 1, 1);
         ASSERT_EQ(pixels.undoDepth(), 1u);
+        automation::queueMessageBoxAnswer(IDNO);   // the stroke is not written back
         command(dialog, kCmdPreviousTile);
         EXPECT_EQ(pixels.tileIndex(), 99);
         EXPECT_EQ(workBytes(pixels), tileBytes(99));
@@ -274,6 +275,7 @@ TEST_F(PixelEditorTest, OnlyUpdateWritesTheTileBack)
         std::vector<uint32_t> commands;
         bool written;
     };
+    // "Exit" alone asks about the edits; the answer here drops them.
     const Case cases[] = {
         {"update then exit", {kCmdUpdateTile, kCmdExit}, true},
         {"exit alone", {kCmdExit}, false},
@@ -290,6 +292,8 @@ TEST_F(PixelEditorTest, OnlyUpdateWritesTheTileBack)
             paintPixel(dialog, pixels, 5, 6);
             edited = workBytes(pixels);
             EXPECT_EQ(tileBytes(0), original) << c.name;   // nothing written while editing
+            if (!c.written)
+                automation::queueMessageBoxAnswer(IDNO);
             for (uint32_t id : c.commands)
                 command(dialog, id);
         });
@@ -322,20 +326,29 @@ TEST_F(PixelEditorTest, ClearPaintsTheWholeTileInTheRightColour)
     EXPECT_EQ(editor->tileset.tilePixels(1)[0], tileColour(1) & 0xFF);   // never updated
 }
 
-TEST_F(PixelEditorTest, NoiseAndEscapeChangeNothing)
+// Noise changes nothing; Escape is the close box: with edits not written
+// back it asks, and Cancel keeps the editor and the edits.
+TEST_F(PixelEditorTest, NoiseChangesNothingAndEscapeAsksLikeTheCloseBox)
 {
     editCell(4, 0, [this](Hwnd dialog, CPixelEditor& pixels) {
         const std::vector<uint8_t> before = workBytes(pixels);
         command(dialog, kCmdNoise);
+        EXPECT_EQ(workBytes(pixels), before);
+        EXPECT_EQ(pixels.undoDepth(), 0u);
+        paintPixel(dialog, pixels, 2, 2);
+        const std::vector<uint8_t> painted = workBytes(pixels);
+        const size_t boxes = automation::messageBoxes().size();
+        automation::queueMessageBoxAnswer(IDCANCEL);
         Msg escape;
         escape.hwnd = dialog;
         escape.message = WM_KEYDOWN;
         escape.wParam = VK_ESCAPE;
         isDialogMessage(dialog, escape);
         automation::pumpMessages();
+        ASSERT_EQ(automation::messageBoxes().size(), boxes + 1);
+        EXPECT_EQ(automation::messageBoxes().back().text, "Save changes to tile 4?");
         EXPECT_TRUE(isWindowVisible(dialog));
-        EXPECT_EQ(workBytes(pixels), before);
-        EXPECT_EQ(pixels.undoDepth(), 0u);
+        EXPECT_EQ(workBytes(pixels), painted);
         EXPECT_EQ(tileBytes(4), before);
     });
 }
