@@ -2,6 +2,7 @@
 #include "editor/core/editor.h"
 
 #include "common/log.h"
+#include "editor/core/app_paths.h"
 #include "editor/core/user_config.h"
 #include "editor/render/gfx_api.h"
 #include "editor/resources/resources.h"
@@ -9,6 +10,9 @@
 #include "platform/winsys/message_box.h"
 #include "platform/winsys/messages.h"
 #include "platform/winsys/window_class.h"
+
+#include <cstdlib>
+#include <string>
 
 CEditor::CEditor() = default;
 
@@ -19,7 +23,20 @@ CEditor::~CEditor()
 
 bool CEditor::init(winsys::Hinstance instanceHandle, int32_t showCommand)
 {
-    logStart("tarnix.log");
+    // In a run folder these are "tarnix.log", "user.cfg" and the driver's
+    // default path; an installed editor keeps them in the user's folders.
+    const AppPaths paths = decideAppPaths(currentAppPathInputs());
+    std::string folderError;
+    const bool foldersMade = prepareAppFolders(paths, folderError);
+    logStart(paths.logFile.c_str());
+    if (!foldersMade)
+        logWrite("Could not make the folders for the configuration and the logs: %s", folderError.c_str());
+    if (paths.mode == AppPathMode::Installed) {
+        logWrite("Installed: configuration %s, driver %s", paths.configFile.c_str(), paths.installedDriver.c_str());
+        // The driver starts its own log in the current folder unless told
+        // where the logs go.
+        setenv("BLITDRV_LOG_DIR", paths.stateFolder.c_str(), 0);
+    }
     instance = instanceHandle;
 
     registerEditorResources();
@@ -34,9 +51,13 @@ bool CEditor::init(winsys::Hinstance instanceHandle, int32_t showCommand)
     }
 
     UserConfig config;
-    readUserConfig(config, instance, "user.cfg");
+    // Installed, no default path: a driver that user.cfg does not name is
+    // the installation's own.
+    if (paths.mode == AppPathMode::Installed)
+        config.graphDriver[0] = '\0';
+    readUserConfig(config, instance, paths.configFile.c_str());
 
-    if (!loadGfxDriver(config.graphDriver)) {
+    if (!loadGfxDriver(driverToLoad(paths, config.graphDriver).c_str())) {
         winsys::messageBox(hwndMain, "Failed to load the graphics driver", "", winsys::MB_OK);
         return false;
     }
@@ -63,12 +84,14 @@ bool CEditor::init(winsys::Hinstance instanceHandle, int32_t showCommand)
     return true;
 }
 
-int32_t CEditor::run(winsys::Hinstance instanceHandle, int32_t showCommand)
+int32_t CEditor::run(winsys::Hinstance instanceHandle, int32_t showCommand, const char* mapPath)
 {
     if (!init(instanceHandle, showCommand)) {
         shutdown();
         return 0;
     }
+    if (mapPath)
+        openMapFile(mapPath);
     messageLoop();
     shutdown();
     return 1;

@@ -33,8 +33,9 @@ public:
     CEditor(const CEditor&) = delete;
     CEditor& operator=(const CEditor&) = delete;
 
-    // 1 after a normal run, 0 when start-up failed.
-    int32_t run(winsys::Hinstance instance, int32_t showCommand);
+    // 1 after a normal run, 0 when start-up failed. A map path given opens
+    // that map once start-up is done.
+    int32_t run(winsys::Hinstance instance, int32_t showCommand, const char* mapPath = nullptr);
     bool init(winsys::Hinstance instance, int32_t showCommand);
     // Fetches and dispatches messages until the quit message.
     void messageLoop();
@@ -65,6 +66,10 @@ public:
     // False (the user told, nothing changed) when they do not fit in memory.
     bool applyNewMap(const NewMapValues& values);
     bool openMap();
+    // Opens the map at a path (absolute, or relative to the current folder)
+    // as File/Open does with a chosen file; a map that cannot be read is
+    // reported and the open one stays.
+    bool openMapFile(const char* path);
     // The steps of Open after its dialog, for a map named relative to the
     // current folder: the map and its tileset replace the open ones only when
     // both were read; a failure is reported and changes nothing.
