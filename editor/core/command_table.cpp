@@ -2,6 +2,7 @@
 // edit-mode and visibility state shown on the tool bar.
 #include "editor/core/commands.h"
 #include "editor/core/editor.h"
+#include "editor/core/interop_commands.h"
 
 #include "platform/winsys/controls.h"
 #include "platform/winsys/messages.h"
@@ -25,6 +26,9 @@ void CEditor::onCommand(uint32_t command)
     case CMD_OPEN_MAP: openMap(); break;
     case CMD_SAVE_MAP: saveMap(); break;
     case CMD_SAVE_MAP_AS: saveMapAs(); break;
+    case CMD_IMPORT_TMX:
+    case CMD_EXPORT_TMX:
+    case CMD_EXPORT_PICTURE: runInteropCommand(*this, command); break;
     case CMD_EXIT: exitProgram(); break;
     case CMD_TILE_SELECTOR: tileSelector.show(instance, hwndMain, tileset); break;
     // The zone, list and property dialogs and the options.
