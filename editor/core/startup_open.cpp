@@ -53,6 +53,9 @@ bool CEditor::openMapFile(const char* path)
         return false;
     }
     std::fclose(probe);
+    // Work recovered at start-up is not dropped unasked for the named map.
+    if (!askToSaveChanges())
+        return false;
     const fs::path previous = fs::current_path(error);
     if (::chdir(full.parent_path().c_str()) != 0) {
         reportUnreadable(hwndMain, shown, std::strerror(errno));

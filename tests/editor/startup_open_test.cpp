@@ -93,6 +93,28 @@ TEST_F(StartupOpenTest, RunOpensTheMapAfterStartUp)
     EXPECT_EQ(editor->tileset.tileCount(), 5);
 }
 
+// Changes made before the map is opened (work recovered at start-up) are
+// asked about: Cancel keeps them, Don't Save lets the map replace them.
+TEST_F(StartupOpenTest, AsksBeforeUnsavedChangesGo)
+{
+    writeLevel();
+    const std::string path = (fs::current_path() / "maps/art/level.map").string();
+    editor->history.markModified();
+    automation::queueMessageBoxAnswer(winsys::IDCANCEL);
+    EXPECT_FALSE(editor->openMapFile(path.c_str()));
+    ASSERT_EQ(automation::messageBoxes().size(), 1u);
+    EXPECT_EQ(automation::messageBoxes()[0].text, "Save changes to untitled?");
+    EXPECT_EQ(editor->map.width(), 100);
+    EXPECT_TRUE(editor->history.modified());
+    EXPECT_EQ(fs::current_path(), fs::path(startFolder));
+
+    automation::queueMessageBoxAnswer(winsys::IDNO);
+    EXPECT_TRUE(editor->openMapFile(path.c_str()));
+    EXPECT_EQ(automation::messageBoxes().size(), 2u);
+    EXPECT_EQ(editor->map.width(), 30);
+    EXPECT_FALSE(editor->history.modified());
+}
+
 struct UnreadableCase {
     const char* name;
     const char* path;
