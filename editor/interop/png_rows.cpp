@@ -5,13 +5,22 @@
 
 #include <png.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
-// libpng reports errors by longjmp. Every function that calls into it keeps
-// its C++ objects in the state (or outside the jump), so nothing with a
-// destructor is skipped by a jump.
+// Pictures are written here: the format's few chunks around one zlib stream
+// that several threads deflate. They are read through libpng, which reports
+// errors by longjmp: every function that calls into it keeps its C++ objects
+// in the state (or outside the jump), so nothing with a destructor is
+// skipped by a jump.
 
 namespace {
 
@@ -31,109 +40,182 @@ void onPngWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 struct CPngRowWriter::State {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
     PngSink sink;
-    bool sinkFailed = false;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t rowsWritten = 0;
-    ErrorText error;
+    int level = 6;
+    uLong adler = 1;  // of the filtered rows, for the zlib trailer
+    std::vector<uint8_t> previous;  // the last row, for the Up filter
+    std::vector<uint8_t> filtered;
+    bool failed = false;
 
-    ~State()
+    bool put(const void* data, size_t size)
     {
-        if (png)
-            png_destroy_write_struct(&png, info ? &info : nullptr);
+        if (!failed && !sink(static_cast<const uint8_t*>(data), size))
+            failed = true;
+        return !failed;
+    }
+    bool chunk(const char* type, const uint8_t* data, size_t size)
+    {
+        const uint8_t length[4] = {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                                   static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        if (size > 0)
+            crc = crc32(crc, data, static_cast<uInt>(size));
+        const uint8_t crcBytes[4] = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                                     static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+        return put(length, 4) && put(type, 4) && (size == 0 || put(data, size)) && put(crcBytes, 4);
     }
 };
 
 namespace {
 
-void onPngWrite(png_structp png, png_bytep data, png_size_t size)
+// One slice of the zlib stream: raw deflate ending at a flush point (or the
+// stream's end), with the Adler-32 of its input.
+struct Slice {
+    const uint8_t* input = nullptr;
+    size_t size = 0;
+    bool last = false;
+    std::vector<uint8_t> output;
+    uLong adler = 1;
+    bool ok = false;
+};
+
+void deflateSlice(Slice& slice, int level)
 {
-    auto* s = static_cast<CPngRowWriter::State*>(png_get_io_ptr(png));
-    if (!s->sinkFailed && !s->sink(data, size)) {
-        s->sinkFailed = true;
-        png_error(png, "cannot write the picture");
-    }
+    slice.adler = adler32(1, slice.input, static_cast<uInt>(slice.size));
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    slice.output.resize(deflateBound(&z, static_cast<uLong>(slice.size)) + 16);
+    z.next_in = const_cast<Bytef*>(slice.input);
+    z.avail_in = static_cast<uInt>(slice.size);
+    z.next_out = slice.output.data();
+    z.avail_out = static_cast<uInt>(slice.output.size());
+    const int result = deflate(&z, slice.last ? Z_FINISH : Z_SYNC_FLUSH);
+    slice.ok = slice.last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
+    slice.output.resize(z.total_out);
+    deflateEnd(&z);
 }
 
-void onPngFlush(png_structp) {}
+constexpr size_t kMinSlice = 256 * 1024;
 
 }  // namespace
 
 CPngRowWriter::CPngRowWriter() = default;
 CPngRowWriter::~CPngRowWriter() = default;
 
+bool CPngRowWriter::fail(const std::string& reason)
+{
+    if (error_.empty())
+        error_ = reason;
+    return false;
+}
+
 bool CPngRowWriter::begin(uint32_t width, uint32_t height, PngSink sink, int level)
 {
     s_ = std::make_unique<State>();
     error_.clear();
-    State* s = s_.get();
-    s->sink = std::move(sink);
-    s->width = width;
-    s->height = height;
-    if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) {
-        error_ = "a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels cannot be written";
-        return false;
+    State& s = *s_;
+    s.sink = std::move(sink);
+    s.width = width;
+    s.height = height;
+    s.level = std::clamp(level, 0, 9);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || width > (SIZE_MAX - 1) / 4)
+        return fail("a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels cannot be written");
+    try {
+        s.previous.assign(size_t{width} * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for a row of the picture");
     }
-    s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s->error, onPngError, onPngWarning);
-    if (s->png)
-        s->info = png_create_info_struct(s->png);
-    if (!s->png || !s->info) {
-        error_ = "not enough memory for the PNG writer";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(s->png))) {
-        error_ = s->error.text;
-        return false;
-    }
-    png_set_user_limits(s->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_write_fn(s->png, s, onPngWrite, onPngFlush);
-    png_set_compression_level(s->png, level);
-    // Tile maps repeat their rows a tile's height apart, beyond zlib's
-    // window: the Up filter is what finds most of it, and it is cheap.
-    png_set_filter(s->png, PNG_FILTER_TYPE_BASE, level <= 1 ? PNG_FILTER_UP : PNG_ALL_FILTERS);
-    png_set_IHDR(s->png, s->info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(s->png, s->info);
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const uint8_t header[13] = {static_cast<uint8_t>(width >> 24), static_cast<uint8_t>(width >> 16),
+                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+                                static_cast<uint8_t>(height >> 24), static_cast<uint8_t>(height >> 16),
+                                static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                8, 6, 0, 0, 0};  // 8 bits, R G B A, deflate, adaptive filters, no interlace
+    // The zlib header: deflate with a 32 KiB window, the level's hint.
+    const int hint = s.level < 2 ? 0 : s.level < 6 ? 1 : s.level == 6 ? 2 : 3;
+    uint8_t zlibHeader[2] = {0x78, static_cast<uint8_t>(hint << 6)};
+    zlibHeader[1] = static_cast<uint8_t>(zlibHeader[1] + 31 - (zlibHeader[0] * 256 + zlibHeader[1]) % 31);
+    if (!s.put(kSignature, 8) || !s.chunk("IHDR", header, 13) || !s.chunk("IDAT", zlibHeader, 2))
+        return fail("cannot write the picture");
     return true;
 }
 
 bool CPngRowWriter::writeRows(const uint8_t* rows, uint32_t rowCount)
 {
     State* s = s_.get();
-    if (!s || !s->png || !error_.empty())
+    if (!s || !error_.empty())
         return false;
-    if (rowCount > s->height - s->rowsWritten) {
-        error_ = "more rows than the picture has";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(s->png))) {
-        error_ = s->error.text;
-        return false;
-    }
+    if (rowCount > s->height - s->rowsWritten)
+        return fail("more rows than the picture has");
+    if (rowCount == 0)
+        return true;
+    // Every row with the Up filter: tile pictures repeat what is above.
     const size_t stride = size_t{s->width} * 4;
-    for (uint32_t i = 0; i < rowCount; ++i)
-        png_write_row(s->png, rows + i * stride);
+    try {
+        s->filtered.resize(size_t{rowCount} * (stride + 1));
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for a band of the picture");
+    }
+    for (uint32_t r = 0; r < rowCount; ++r) {
+        const uint8_t* row = rows + r * stride;
+        const uint8_t* above = r == 0 ? s->previous.data() : row - stride;
+        uint8_t* out = s->filtered.data() + r * (stride + 1);
+        out[0] = 2;
+        for (size_t i = 0; i < stride; ++i)
+            out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
+    }
+    std::memcpy(s->previous.data(), rows + size_t{rowCount - 1} * stride, stride);
     s->rowsWritten += rowCount;
+
+    const size_t total = s->filtered.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::clamp<size_t>(total / kMinSlice, 1, cores);
+    std::vector<Slice> slices(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t from = total * i / count;
+        const size_t to = total * (i + 1) / count;
+        slices[i].input = s->filtered.data() + from;
+        slices[i].size = to - from;
+        slices[i].last = i + 1 == count && s->rowsWritten == s->height;
+    }
+    std::vector<std::thread> workers;
+    try {
+        for (size_t i = 1; i < count; ++i)
+            workers.emplace_back(deflateSlice, std::ref(slices[i]), s->level);
+    } catch (const std::system_error&) {
+        // No threads to be had: the rest on this one.
+    }
+    deflateSlice(slices[0], s->level);
+    for (std::thread& t : workers)
+        t.join();
+    for (size_t i = workers.size() + 1; i < count; ++i)
+        deflateSlice(slices[i], s->level);
+    for (const Slice& slice : slices) {
+        if (!slice.ok)
+            return fail("the picture could not be compressed");
+        s->adler = adler32_combine(s->adler, slice.adler, static_cast<z_off_t>(slice.size));
+        if (!slice.output.empty() && !s->chunk("IDAT", slice.output.data(), slice.output.size()))
+            return fail("cannot write the picture");
+    }
     return true;
 }
 
 bool CPngRowWriter::finish()
 {
     State* s = s_.get();
-    if (!s || !s->png || !error_.empty())
+    if (!s || !error_.empty())
         return false;
-    if (s->rowsWritten != s->height) {
-        error_ = "the picture has rows missing";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(s->png))) {
-        error_ = s->error.text;
-        return false;
-    }
-    png_write_end(s->png, nullptr);
+    if (s->rowsWritten != s->height)
+        return fail("the picture has rows missing");
+    const uint8_t trailer[4] = {static_cast<uint8_t>(s->adler >> 24), static_cast<uint8_t>(s->adler >> 16),
+                                static_cast<uint8_t>(s->adler >> 8), static_cast<uint8_t>(s->adler)};
+    if (!s->chunk("IDAT", trailer, 4) || !s->chunk("IEND", nullptr, 0))
+        return fail("cannot write the picture");
     return true;
 }
 

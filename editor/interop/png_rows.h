@@ -12,7 +12,10 @@
 // Where the encoded bytes go; false stops the writer.
 using PngSink = std::function<bool(const uint8_t* data, size_t size)>;
 
-// An 8-bit R, G, B, A PNG written row by row, top row first.
+// An 8-bit R, G, B, A PNG written row by row, top row first. Each batch of
+// rows is filtered and deflated in slices on several threads (one zlib
+// stream, the slices joined at flush points), so a big picture is not held
+// up by one core; memory is about twice the batch.
 class CPngRowWriter {
 public:
     CPngRowWriter();
@@ -28,9 +31,11 @@ public:
     bool finish();
     const std::string& lastError() const { return error_; }
 
-    struct State;  // libpng's objects and the sink
+    struct State;  // the stream's position, the last row, the sink
 
 private:
+    bool fail(const std::string& reason);
+
     std::unique_ptr<State> s_;
     std::string error_;
 };

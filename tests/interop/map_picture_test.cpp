@@ -173,3 +173,43 @@ TEST_F(MapPicture, RegionIsAPartOfTheWholeAndProgressReachesTheEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A picture big enough that each batch is deflated in several slices comes
+// back exactly through libpng.
+TEST(PngRowWriter, SlicedBatchesMakeOneStreamThatReadsBack)
+{
+    ScratchDir dir;
+    constexpr uint32_t kW = 1500;
+    constexpr uint32_t kH = 420;
+    std::vector<uint8_t> pixels(size_t{kW} * kH * 4);
+    uint32_t v = 12345;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        v = v * 1103515245u + 12345u;
+        pixels[i] = i % 7 == 0 ? static_cast<uint8_t>(v >> 24) : static_cast<uint8_t>(i / 4000);
+    }
+    CPngRowWriter writer;
+    std::vector<uint8_t> file;
+    const PngSink sink = [&file](const uint8_t* data, size_t size) {
+        file.insert(file.end(), data, data + size);
+        return true;
+    };
+    ASSERT_TRUE(writer.begin(kW, kH, sink, 1));
+    for (uint32_t row = 0; row < kH; row += 140)
+        ASSERT_TRUE(writer.writeRows(pixels.data() + size_t{row} * kW * 4, 140)) << writer.lastError();
+    ASSERT_TRUE(writer.finish()) << writer.lastError();
+    testing_support::writeBytes("big.png", file);
+    const RgbaImage back = tmx_fixture::loadPng("big.png");
+    ASSERT_EQ(back.width, kW);
+    ASSERT_EQ(back.height, kH);
+    EXPECT_TRUE(back.pixels == pixels);
+
+    CPngRowWriter shortOne;
+    ASSERT_TRUE(shortOne.begin(4, 4, sink));
+    ASSERT_TRUE(shortOne.writeRows(pixels.data(), 3));
+    EXPECT_FALSE(shortOne.writeRows(pixels.data(), 2));
+    EXPECT_EQ(shortOne.lastError(), "more rows than the picture has");
+}
+
+}  // namespace
