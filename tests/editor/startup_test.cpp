@@ -49,7 +49,8 @@ TEST_F(StartupTest, WithoutConfigurationStartsOnTheDefaultMapAndShutsDownCleanly
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(winsys::getMenuItemCount(menu), 3);
     char text[80] = {};
-    winsys::getMenuItemText(winsys::getSubMenu(menu, 0), 5, text, sizeof text);
+    const winsys::Hmenu file = winsys::getSubMenu(menu, 0);
+    winsys::getMenuItemText(file, winsys::getMenuItemCount(file) - 1, text, sizeof text);
     EXPECT_STREQ(text, "E&xit\tCtrl+Alt+Del (several times)");
 
     winsys::Hwnd main = editor->hwndMain;
