@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -283,7 +284,43 @@ protected:
             }
         }
         automation::chooseMenuCommand(dialog, chance(50) ? tileset_ids::kCmdUpdateAndExit : tileset_ids::kCmdExit);
-        automation::clickCloseBox(dialog);
+        // Each close may meet the question about edits not written back, and
+        // an answer waiting in the queue may be a Cancel; the question takes
+        // the default, Save, once the waiting answers are used up.
+        for (size_t i = 0; i <= pending_; ++i)
+            automation::clickCloseBox(dialog);
+    }
+
+    void queueAnswer(int32_t answer)
+    {
+        automation::queueMessageBoxAnswer(answer);
+        ++pending_;
+    }
+
+    // Every box takes the next waiting answer, if there is one.
+    void countAnsweredBoxes()
+    {
+        const size_t shown = automation::messageBoxes().size();
+        const size_t taken = std::min(pending_, shown - boxesSeen_);
+        pending_ -= taken;
+        boxesSeen_ = shown;
+    }
+
+    // Open and New first ask whether to save the changes. The monkey answers
+    // Don't Save, now and then Cancel. True when the command goes on to its
+    // dialog; an answer already waiting takes the question instead, and then
+    // the caller queues no file answer, so none is left over for a later
+    // dialog (a file dialog without one is cancelled).
+    bool answerSaveQuestion()
+    {
+        if (!editor->history.modified())
+            return true;
+        if (pending_ > 0)
+            return false;
+        const bool cancel = chance(20);
+        queueAnswer(static_cast<int32_t>(cancel ? winsys::IDCANCEL : winsys::IDNO));
+        note(cancel ? "question: cancel" : "question: don't save");
+        return !cancel;
     }
 
     // Saves under a new name, reopens that file and saves it again under
@@ -319,8 +356,9 @@ protected:
     {
         // Boxes take the default answer unless one is waiting; now and then
         // the next box gets another.
+        countAnsweredBoxes();
         if (chance(5))
-            automation::queueMessageBoxAnswer(static_cast<int32_t>(chance(50) ? winsys::IDNO : winsys::IDCANCEL));
+            queueAnswer(static_cast<int32_t>(chance(50) ? winsys::IDNO : winsys::IDCANCEL));
         const int kind = range(0, 99);
         if (kind < 40) {
             int32_t x = 0, y = 0;
@@ -335,7 +373,7 @@ protected:
         } else if (kind < 60) {
             const uint16_t k = pick(kKeys);
             const uint32_t mods = modifiers();
-            if (k == 'O' && mods == winsys::MK_CONTROL) {
+            if (k == 'O' && mods == winsys::MK_CONTROL && answerSaveQuestion()) {
                 if (!lastGood_.empty() && chance(50))
                     automation::queueFileDialogAnswer(folder_ + "/" + (chance(40) ? std::string("start.map") : lastGood_));
                 else
@@ -353,8 +391,12 @@ protected:
                                                                              : CMD_SHOW_FIRST + range(0, 8));
             if (c == CMD_NEW_MAP && chance(70))
                 c = CMD_TILE_SELECTOR;  // New drops the layers; keep it rarer than the rest
-            if (c == CMD_OPEN_MAP) {
-                if (!lastGood_.empty() && chance(60))
+            if (c == CMD_NEW_MAP) {
+                answerSaveQuestion();
+            } else if (c == CMD_OPEN_MAP) {
+                if (!answerSaveQuestion()) {
+                    // The question is cancelled; no file dialog follows.
+                } else if (!lastGood_.empty() && chance(60))
                     automation::queueFileDialogAnswer(folder_ + "/" + (chance(40) ? std::string("start.map") : lastGood_));
                 else
                     automation::queueFileDialogCancel();
@@ -367,7 +409,10 @@ protected:
             uint32_t c = pick(kToolbarCommands);
             if (c == CMD_NEW_MAP && chance(70))
                 c = CMD_SHOW_FIRST;
-            if (c == CMD_OPEN_MAP || c == CMD_SAVE_MAP_AS || (c == CMD_SAVE_MAP && editor->fileName[0] == '\0'))
+            if (c == CMD_NEW_MAP)
+                answerSaveQuestion();
+            else if ((c == CMD_OPEN_MAP && answerSaveQuestion()) || c == CMD_SAVE_MAP_AS ||
+                     (c == CMD_SAVE_MAP && editor->fileName[0] == '\0'))
                 automation::queueFileDialogCancel();
             note("tool bar " + std::to_string(c));
             // The buttons of layers the map does not have are disabled.
@@ -408,6 +453,8 @@ protected:
     }
 
     std::mt19937 rng_;
+    size_t pending_ = 0;      // message box answers queued and not yet taken
+    size_t boxesSeen_ = 0;
     uint32_t held_ = 0;
     uint32_t events_ = 0;
     uint32_t dialogs_ = 0;

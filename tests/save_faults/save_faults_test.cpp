@@ -145,14 +145,16 @@ protected:
                 << what << ": " << name;
     }
 
-    // One new box telling which file could not be written; the editor runs on.
-    void expectUserTold(const char* fileNamed, const char* what)
+    // One new box telling which file could not be written and the system's
+    // reason; the editor runs on.
+    void expectUserTold(const char* fileNamed, const char* what, const char* reason)
     {
         const auto& boxes = automation::messageBoxes();
         ASSERT_EQ(boxes.size(), boxesBefore_ + 1) << what;
         EXPECT_EQ(boxes.back().caption, "Save Map") << what;
         EXPECT_NE(boxes.back().text.find("Could not write"), std::string::npos) << what << ": " << boxes.back().text;
         EXPECT_NE(boxes.back().text.find(fileNamed), std::string::npos) << what << ": " << boxes.back().text;
+        EXPECT_NE(boxes.back().text.find(reason), std::string::npos) << what << ": " << boxes.back().text;
         EXPECT_FALSE(quitQueued()) << what;
         EXPECT_STREQ(editor->fileName, "level.map") << what;
     }
@@ -203,7 +205,7 @@ TEST_F(SaveFaults, FolderThatIsNotWritable)
     }
     expectPreviousFilesIntact("read-only folder");
     expectNoTemporaryFiles("read-only folder");
-    expectUserTold("level.map", "read-only folder");
+    expectUserTold("level.map", "read-only folder", "permission denied");
 }
 
 TEST_F(SaveFaults, FullFileSystem)
@@ -232,7 +234,7 @@ TEST_F(SaveFaults, FullFileSystem)
     fileStreamFailWritesAfterForTest(-1);
     expectPreviousFilesIntact("full disk");
     expectNoTemporaryFiles("full disk");
-    expectUserTold("level.map", "full disk");
+    expectUserTold("level.map", "full disk", "no space left on device");
 
     // With room again the same save goes through.
     std::remove((folder_ + "/filler").c_str());
@@ -242,6 +244,23 @@ TEST_F(SaveFaults, FullFileSystem)
     ASSERT_TRUE(reread->load((folder_ + "/level.map").c_str())) << reread->lastError();
     EXPECT_EQ(reread->width(), 200);
     EXPECT_EQ(reread->tileAt(7, 9, 0), editor->map.tileAt(7, 9, 0));
+}
+
+TEST_F(SaveFaults, ReadOnlyFileSystem)
+{
+    // The folder becomes a file system of its own, made read-only once the
+    // map is open (in a mount namespace of this process).
+    const bool ownDisk = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+    mounted_ = ownDisk;
+    if (!ownDisk)
+        GTEST_SKIP() << "cannot mount a file system of its own here";
+    writeSavedFiles();
+    openAndEdit();
+    ASSERT_EQ(mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    command(CMD_SAVE_MAP);
+    expectPreviousFilesIntact("read-only file system");
+    expectUserTold("level.map", "read-only file system", "read-only file system");
 }
 
 TEST_F(SaveFaults, TilesetFailsAfterTheMapWasWritten)
@@ -257,7 +276,7 @@ TEST_F(SaveFaults, TilesetFailsAfterTheMapWasWritten)
     EXPECT_EQ(readBytes(folder_ + "/level.map"), readBytes(scratch.file("probe.map")));
     EXPECT_EQ(readBytes(folder_ + "/level.tix"), tilesetBefore_);
     expectNoTemporaryFiles("tileset write fault");
-    expectUserTold("level.tix", "tileset write fault");
+    expectUserTold("level.tix", "tileset write fault", "no space left on device");
 }
 
 TEST_F(SaveFaults, RenameThatFails)
@@ -269,7 +288,7 @@ TEST_F(SaveFaults, RenameThatFails)
     renameFault = RenameFault::kNone;
     expectPreviousFilesIntact("failed rename");
     expectNoTemporaryFiles("failed rename");
-    expectUserTold("level.map", "failed rename");
+    expectUserTold("level.map", "failed rename", "input/output error");
 }
 
 TEST_F(SaveFaults, ProcessEndsBetweenTheWriteAndTheRename)
@@ -293,6 +312,12 @@ TEST_F(SaveFaults, ProcessEndsBetweenTheWriteAndTheRename)
     ASSERT_EQ(WEXITSTATUS(status), kDiedAtRename);
     expectPreviousFilesIntact("died before the rename");
 
+    // The written file is left beside the map under its temporary name.
+    size_t leftovers = 0;
+    for (const std::string& name : namesIn(folder_))
+        leftovers += name.rfind("level.map.tmp-", 0) == 0;
+    EXPECT_EQ(leftovers, 1u);
+
     // The next run opens the map as it was last saved.
     ASSERT_TRUE(start());
     automation::queueFileDialogAnswer(folder_ + "/level.map");
@@ -300,6 +325,9 @@ TEST_F(SaveFaults, ProcessEndsBetweenTheWriteAndTheRename)
     EXPECT_STREQ(editor->fileName, "level.map");
     EXPECT_EQ(editor->map.tileAt(2, 3, 1), 4);
     EXPECT_EQ(editor->tileset.pixels()[7], 99);
+    // Its next good save clears the interrupted one's file away.
+    command(CMD_SAVE_MAP);
+    expectNoTemporaryFiles("saved again after the interrupted save");
 }
 
 }  // namespace
