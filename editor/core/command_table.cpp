@@ -5,6 +5,7 @@
 #include "editor/core/interop_commands.h"
 
 #include "platform/winsys/controls.h"
+#include "platform/winsys/menu.h"
 #include "platform/winsys/messages.h"
 
 using namespace winsys;
@@ -30,7 +31,12 @@ void CEditor::onCommand(uint32_t command)
     case CMD_EXPORT_TMX:
     case CMD_EXPORT_PICTURE: runInteropCommand(*this, command); break;
     case CMD_EXIT: exitProgram(); break;
-    case CMD_TILE_SELECTOR: tileSelector.show(instance, hwndMain, tileset); break;
+    case CMD_UNDO: undoRedo(true); break;
+    case CMD_REDO: undoRedo(false); break;
+    case CMD_TILE_SELECTOR:
+        tileSelector.setHistory(&history);
+        tileSelector.show(instance, hwndMain, tileset);
+        break;
     // The zone, list and property dialogs and the options.
     case CMD_ZONE_PROPERTIES:
     case CMD_CHR_LIST:
@@ -91,4 +97,36 @@ void CEditor::updateToolbar()
     setImage(kModeZones, editMode == kModeZones ? 19 : 10);
 }
 
-void CEditor::updateUndoMenu() {}
+void CEditor::updateUndoMenu()
+{
+    const Hmenu menu = getMenu(hwndMain);
+    const uint8_t shown = static_cast<uint8_t>((history.canUndo() ? 1 : 0) | (history.canRedo() ? 2 : 0));
+    // Both start greyed in the menu resource.
+    if (!menu || shown == undoMenuShown)
+        return;
+    undoMenuShown = shown;
+    enableMenuItem(menu, CMD_UNDO, (shown & 1) != 0);
+    enableMenuItem(menu, CMD_REDO, (shown & 2) != 0);
+}
+
+void CEditor::undoRedo(bool back)
+{
+    // A stroke in progress owns the history until its button comes up.
+    if (leftDown || rightDown || strokeStep || history.inStep())
+        return;
+    uint32_t changed = kChangeNone;
+    if (!(back ? history.undo(changed) : history.redo(changed)))
+        return;
+    if (changed & kChangeTileset) {
+        tileImages.buildFromTileset(tileset);
+        tileSelector.tilesetChanged();
+    }
+    if (changed & kChangeMapShape) {
+        // The edited layer may be gone, and the view may lie beyond the map.
+        if (editMode >= 0 && editMode < MaxLayers && editMode >= map.layerCount())
+            setEditMode(0);
+        setScroll(scrollX, scrollY);
+    }
+    updateToolbar();
+    repaint();
+}

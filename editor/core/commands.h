@@ -25,6 +25,8 @@ enum : uint16_t {
     CMD_SHOW_FIRST = 40033,       // 40033-40041: show or hide 0-8
     CMD_SHOW_LAST = 40041,
     CMD_OPTIONS = 40042,
+    CMD_UNDO = 40201,
+    CMD_REDO = 40202,
     CMD_IMPORT_TMX = 40311,
     CMD_EXPORT_TMX = 40312,
     CMD_EXPORT_PICTURE = 40313,

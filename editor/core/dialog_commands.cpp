@@ -14,9 +14,11 @@
 #include <algorithm>
 
 // The dialogs change the map themselves; their results are not used, and the
-// main window repaints when it is activated again.
+// main window repaints when it is activated again. What a dialog stores is
+// one step of the history; a dialog that stored nothing leaves none.
 void CEditor::runDialogCommand(uint32_t command)
 {
+    const CEditStep step(history);
     switch (command) {
     case CMD_ZONE_PROPERTIES: {
         const CZoneDlgHold hold;

@@ -111,6 +111,8 @@ public:
     void recoveryTick();
     void refreshTitle();
     void updateUndoMenu();
+    // Edit/Undo (back) and Edit/Redo; nothing while a mouse button is held.
+    void undoRedo(bool back);
     // Posts the main window a paint request.
     void repaint();
     void renderView();
@@ -153,6 +155,12 @@ public:
     int32_t dragStartY = 0;
     int32_t dragEndX = 0;
     int32_t dragEndY = 0;
+    // A press of a mouse button opened a step of the history; the release
+    // closes it, so one stroke is one step.
+    bool strokeStep = false;
+    // What the Undo and Redo items show (bit 0 undo, bit 1 redo enabled), so
+    // that the menu is only touched when that changes.
+    uint8_t undoMenuShown = 0;
 
 private:
     // The tools of onMouse for a button held, and the steps when it is not.

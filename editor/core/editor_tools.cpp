@@ -129,6 +129,12 @@ void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
 
     updateStatusLine(column, row);
 
+    // Everything a press changes until its button comes up is one step: a
+    // stroke, a stamp dragged along, an entity asked for and edited.
+    if ((leftDown || rightDown) && !strokeStep) {
+        history.beginStep();
+        strokeStep = true;
+    }
     if (leftDown)
         leftTool(column, row, keyFlags);
     else
@@ -137,6 +143,10 @@ void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
         rightTool(column, row, keyFlags);
     else
         rightRelease();
+    if (!leftDown && !rightDown && strokeStep) {
+        strokeStep = false;
+        history.endStep();
+    }
 }
 
 void CEditor::leftTool(int32_t column, int32_t row, uint32_t keyFlags)
@@ -179,6 +189,9 @@ void CEditor::entityTool(int32_t column, int32_t row)
 {
     // One action a press: holding the button does not ask again.
     leftDown = false;
+    // The question and the dialog are one step of their own, as the release
+    // may arrive, and end the stroke's step, while they are open.
+    const CEditStep step(history);
     int32_t entity = map.entityAt(column, row);
     if (entity < 0) {
         if (messageBox(hwndMain, "Do you wish to create a new entity here?", "New Entity?",

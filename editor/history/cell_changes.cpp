@@ -113,17 +113,26 @@ void CCellJournal::touch(const CMap& map, int32_t plane, int32_t x, int32_t y, i
         p.touched.assign(words, 0);
     const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(view.width);
     const size_t size = view.elementSize;
-    for (size_t i = rowStart + static_cast<size_t>(first); i < rowStart + static_cast<size_t>(last); ++i) {
-        uint64_t& word = p.touched[i >> 6];
-        const uint64_t bit = uint64_t{1} << (i & 63);
-        if (word & bit)
+    auto marked = [&p](size_t i) { return (p.touched[i >> 6] >> (i & 63)) & 1; };
+    const size_t end = rowStart + static_cast<size_t>(last);
+    size_t i = rowStart + static_cast<size_t>(first);
+    while (i < end) {
+        while (i < end && marked(i))
+            ++i;
+        // [i, j): cells touched for the first time; their values go in one block.
+        size_t j = i;
+        while (j < end && !marked(j)) {
+            p.touched[j >> 6] |= uint64_t{1} << (j & 63);
+            ++j;
+        }
+        if (j == i)
             continue;
-        word |= bit;
         if (!p.segments.empty() && p.segments.back().start + p.segments.back().count == i)
-            ++p.segments.back().count;
+            p.segments.back().count += j - i;
         else
-            p.segments.push_back({i, 1, p.old.size() / size});
-        p.old.insert(p.old.end(), view.bytes + i * size, view.bytes + (i + 1) * size);
+            p.segments.push_back({i, j - i, p.old.size() / size});
+        p.old.insert(p.old.end(), view.bytes + i * size, view.bytes + j * size);
+        i = j;
     }
     any_ = true;
 }
@@ -172,19 +181,27 @@ std::unique_ptr<CEditOp> CCellJournal::close(const CMap& map)
             runCount = 0;
         };
         for (const Segment& s : p.segments) {
-            for (size_t k = 0; k < s.count; ++k) {
-                const size_t cell = s.start + k;
-                const uint8_t* before = p.old.data() + (s.valueAt + k) * size;
-                const uint8_t* now = view.bytes + cell * size;
-                if (std::memcmp(before, now, size) == 0)
+            const uint8_t* before = p.old.data() + s.valueAt * size;
+            const uint8_t* now = view.bytes + s.start * size;
+            size_t k = 0;
+            while (k < s.count) {
+                while (k < s.count && std::memcmp(before + k * size, now + k * size, size) == 0)
+                    ++k;
+                // [k, e): cells of the segment that differ, kept as one block.
+                size_t e = k;
+                while (e < s.count && std::memcmp(before + e * size, now + e * size, size) != 0)
+                    ++e;
+                if (e == k)
                     continue;
+                const size_t cell = s.start + k;
                 if (runCount == 0 || runStart + runCount != cell) {
                     flush();
                     runStart = cell;
                 }
-                ++runCount;
-                c.oldValues.insert(c.oldValues.end(), before, before + size);
-                c.newValues.insert(c.newValues.end(), now, now + size);
+                runCount += e - k;
+                c.oldValues.insert(c.oldValues.end(), before + k * size, before + e * size);
+                c.newValues.insert(c.newValues.end(), now + k * size, now + e * size);
+                k = e;
             }
         }
         flush();

@@ -8,6 +8,7 @@
 #include "editor/map/map.h"
 #include "editor/tileset/tileset.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ struct Step {
     std::vector<std::unique_ptr<CEditOp>> ops;
     size_t bytes = 0;
     uint32_t changes = 0;
+    // How many steps since the history began, this one excluded, touched
+    // the map and the tileset: "changed since saved" is then a difference.
+    size_t mapBefore = 0;
+    size_t tilesetBefore = 0;
 };
 
 // Where a document was last saved, as a position in the history.
@@ -137,6 +142,8 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
         for (CleanMark* mark : {&mapMark, &tilesetMark})
             if (mark->position > position)
                 mark->lost = true;
+        step.mapBefore = touchedBefore(position, true);
+        step.tilesetBefore = touchedBefore(position, false);
         held += step.bytes;
         steps.push_back(std::move(step));
         ++position;
@@ -167,16 +174,27 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
         }
     }
 
+    // Steps touching the document before position k (base <= k <= end).
+    size_t touchedBefore(size_t k, bool mapSide) const
+    {
+        if (steps.empty())
+            return 0;
+        if (k - base < steps.size()) {
+            const Step& s = steps[k - base];
+            return mapSide ? s.mapBefore : s.tilesetBefore;
+        }
+        const Step& last = steps.back();
+        return (mapSide ? last.mapBefore : last.tilesetBefore) + (touches(last, mapSide) ? 1 : 0);
+    }
+
     bool modified(const CleanMark& mark, bool mapSide) const
     {
         if (mark.forced || mark.lost)
             return true;
-        const size_t from = std::max(std::min(mark.position, position), base);
-        const size_t to = std::max(mark.position, position);
-        for (size_t k = from; k < to && k - base < steps.size(); ++k)
-            if (touches(steps[k - base], mapSide))
-                return true;
-        return false;
+        const size_t end = base + steps.size();
+        const size_t from = std::clamp(std::min(mark.position, position), base, end);
+        const size_t to = std::clamp(std::max(mark.position, position), base, end);
+        return touchedBefore(to, mapSide) != touchedBefore(from, mapSide);
     }
 
     // Everything recorded is gone; what differed from the files still does.

@@ -4,6 +4,7 @@
 #include "editor/resources/resource_tables.h"
 
 #include "platform/winsys/keys.h"
+#include "platform/winsys/menu.h"
 #include "platform/winsys/resources.h"
 
 #include <iterator>
@@ -27,6 +28,10 @@ const MenuEntry kMainMenu[] = {
         {MenuEntry::ITEM, "E&xit\tCtrl+Alt+Del (several times)", CMD_EXIT},
     {MenuEntry::END},
     {MenuEntry::POPUP, "&Edit"},
+        // Greyed until the history has a step to move to.
+        {MenuEntry::ITEM, "&Undo\tCtrl+Z", CMD_UNDO, winsys::MF_GRAYED},
+        {MenuEntry::ITEM, "&Redo\tCtrl+Y", CMD_REDO, winsys::MF_GRAYED},
+        {MenuEntry::SEPARATOR},
         {MenuEntry::ITEM, "&TIX...", CMD_TILE_SELECTOR},
         {MenuEntry::ITEM, "&Zone Properties", CMD_ZONE_PROPERTIES},
         {MenuEntry::ITEM, "&Entity Properties", CMD_ENTITY_PROPERTIES},
@@ -76,6 +81,7 @@ const MenuEntry kMainMenu[] = {
 
 constexpr uint8_t kShift = winsys::ACC_SHIFT;
 constexpr uint8_t kCtrl = winsys::ACC_CONTROL;
+constexpr uint8_t kCtrlShift = winsys::ACC_CONTROL | winsys::ACC_SHIFT;
 
 const AccelEntry kAccelerators[] = {
     {0, '1', CMD_EDIT_MODE_FIRST + 0},
@@ -98,6 +104,9 @@ const AccelEntry kAccelerators[] = {
     {0, 'E', CMD_EDIT_MODE_FIRST + 8},
     {kShift, 'E', CMD_SHOW_FIRST + 8},
     {kCtrl, 'S', CMD_SAVE_MAP},
+    {kCtrl, 'Z', CMD_UNDO},
+    {kCtrl, 'Y', CMD_REDO},
+    {kCtrlShift, 'Z', CMD_REDO},
     {0, winsys::VK_F10, CMD_SAVE_MAP},
     {0, winsys::VK_F1, CMD_ZOOM_FIRST + 0},
     {0, winsys::VK_F2, CMD_ZOOM_FIRST + 1},

@@ -1,6 +1,7 @@
 #include "editor/tileset/tile_selector.h"
 
 #include "editor/core/commands.h"
+#include "editor/history/edit_history.h"
 #include "editor/render/gfx_api.h"
 #include "editor/resources/tileset_resource_ids.h"
 #include "editor/tileset/pixel_editor.h"
@@ -12,6 +13,7 @@
 #include "platform/winsys/window_class.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace winsys;
@@ -64,6 +66,15 @@ void CTileSelector::tilesetReplaced()
         return;
     rebuildImages();
     scrollTo(0);
+    postMessage(window_, WM_PAINT, 0, 0);
+}
+
+void CTileSelector::tilesetChanged()
+{
+    if (!tileset_ || !window_ || !isWindowVisible(window_))
+        return;
+    rebuildImages();
+    scrollBy(0);
     postMessage(window_, WM_PAINT, 0, 0);
 }
 
@@ -191,6 +202,11 @@ void CTileSelector::runCommand(uint32_t command)
     // tiles than they do, so each index is checked against the tileset too.
     const bool valid = tileset_ && i >= 0 && i < tileset_->tileCount();
     CTileBuffer& clip = clipboard();
+    // Each command is one step, "insert and paste" included; so is each
+    // tile the tile editor writes back while it is open.
+    std::optional<CEditStep> step;
+    if (history_ && command != tileset_ids::kCmdEditTile)
+        step.emplace(*history_);
     switch (command) {
     case tileset_ids::kCmdInsertTile:
         if (valid) tileset_->insertTile(i);
@@ -289,6 +305,11 @@ LResult CTileSelector::handleMessage(Hwnd window, uint32_t message, WParam wPara
         onScroll(loWord(wParam), hiWord(wParam));
         return 0;
     case WM_COMMAND:
+        // Undo and redo keys pressed here are the main window's commands.
+        if (hiWord(wParam) == CMD_FROM_ACCELERATOR && (loWord(wParam) == CMD_UNDO || loWord(wParam) == CMD_REDO)) {
+            sendMessage(owner_, WM_COMMAND, wParam, 0);
+            return 0;
+        }
         runCommand(loWord(wParam));
         return 0;
     default:

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CEditHistory;
 class CTileset;
 
 class CTileSelector {
@@ -30,6 +31,11 @@ public:
     // The main window replaced the tileset (New, Open): a shown selector
     // rebuilds its grid so that no command acts on the old tile indices.
     void tilesetReplaced();
+    // The tileset's tiles changed under the selector (an undo): a shown
+    // selector rebuilds its images and stays where it is.
+    void tilesetChanged();
+    // The history that brackets each tile command as one step (null: none).
+    void setHistory(CEditHistory* history) { history_ = history; }
     void draw();
     // Tile index under a grid point (client x, client y - 32), or -1.
     int32_t tileAt(int32_t x, int32_t y) const;
@@ -70,6 +76,7 @@ private:
     winsys::Hmenu menu_ = nullptr;
     bool visible_ = false;
     CTileset* tileset_ = nullptr;
+    CEditHistory* history_ = nullptr;
     CTileImageCache images_;
     int32_t topRow_ = 0;
 
