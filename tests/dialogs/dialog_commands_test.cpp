@@ -90,6 +90,7 @@ TEST_F(DialogCommandsTest, OptionsSetTheSaveFlag) {
 
 TEST_F(DialogCommandsTest, NewMapKeepsAtLeastOneCellAndUsesTheTypedSizes) {
     editor->map.setTile(0, 0, 0, 9);
+    automation::queueMessageBoxAnswer(winsys::IDNO);   // New asks about the change: Don't Save
     onDialog([](Hwnd dialog) { automation::clickDlgItem(dialog, dlg::kOk); });
     command(CMD_NEW_MAP);
     EXPECT_EQ(editor->map.width(), 1);
