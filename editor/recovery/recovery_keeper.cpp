@@ -3,8 +3,34 @@
 #include "common/log.h"
 
 #include <ctime>
+#include <unistd.h>
 
 CRecoveryKeeper::CRecoveryKeeper(std::string folder) : store_(std::move(folder)) {}
+
+CRecoveryKeeper::~CRecoveryKeeper()
+{
+    releaseLock();
+}
+
+void CRecoveryKeeper::useFolder(std::string folder)
+{
+    releaseLock();
+    ownKey_.clear();
+    store_ = CRecoveryStore(std::move(folder));
+}
+
+void CRecoveryKeeper::holdLock()
+{
+    if (lockFd_ < 0 && !ownKey_.empty())
+        lockFd_ = store_.lock(ownKey_);
+}
+
+void CRecoveryKeeper::releaseLock()
+{
+    if (lockFd_ >= 0)
+        close(lockFd_);
+    lockFd_ = -1;
+}
 
 bool CRecoveryKeeper::tick(CMap& map, const CTileset& tileset, const std::string& originalMap,
                            const std::string& originalTileset, bool modified, bool busy, int64_t nowMs)
@@ -36,13 +62,16 @@ bool CRecoveryKeeper::tick(CMap& map, const CTileset& tileset, const std::string
     }
     failing_ = false;
     ownKey_ = key;
+    holdLock();
     pending_ = false;
     return true;
 }
 
 void CRecoveryKeeper::adopt(const std::string& key)
 {
+    releaseLock();
     ownKey_ = key;
+    holdLock();
     pending_ = false;
 }
 
@@ -53,5 +82,6 @@ void CRecoveryKeeper::discard()
     if (ownKey_.empty())
         return;
     store_.remove(ownKey_);
+    releaseLock();
     ownKey_.clear();
 }

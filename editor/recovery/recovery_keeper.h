@@ -21,8 +21,11 @@ public:
     // Without a folder nothing is written until useFolder names one.
     CRecoveryKeeper() = default;
     explicit CRecoveryKeeper(std::string folder);
+    ~CRecoveryKeeper();
+    CRecoveryKeeper(const CRecoveryKeeper&) = delete;
+    CRecoveryKeeper& operator=(const CRecoveryKeeper&) = delete;
 
-    void useFolder(std::string folder) { store_ = CRecoveryStore(std::move(folder)); }
+    void useFolder(std::string folder);
     CRecoveryStore& store() { return store_; }
     void setInterval(int64_t milliseconds) { intervalMs_ = milliseconds; }
     int64_t interval() const { return intervalMs_; }
@@ -45,7 +48,12 @@ public:
     const std::string& ownKey() const { return ownKey_; }
 
 private:
+    // Holds the lock of the own set, so another editor does not offer it.
+    void holdLock();
+    void releaseLock();
+
     CRecoveryStore store_{std::string()};
+    int lockFd_ = -1;
     std::string ownKey_;
     int64_t intervalMs_ = kDefaultIntervalMs;
     int64_t lastWriteMs_ = 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr const char* kSidecarSuffix = ".recovery";
+constexpr const char* kLockSuffix = ".lock";
 constexpr const char* kMagicLine = "tarnix recovery 1";
 constexpr size_t kHexKeyLength = 16;
 
@@ -215,7 +217,7 @@ bool CRecoveryStore::write(CMap& map, const CTileset& tileset, const std::string
     }
     // The sidecar now names the new generation: the old one, and anything an
     // interrupted write left, can go.
-    removeFilesOf(key, {key + kSidecarSuffix, mapName, tilesetName});
+    removeFilesOf(key, {key + kSidecarSuffix, key + kLockSuffix, mapName, tilesetName});
     return true;
 }
 
@@ -242,6 +244,9 @@ std::vector<RecoverySet> CRecoveryStore::list()
         keys.push_back(key);
     }
     for (const std::string& key : keys) {
+        // Another editor is running with this document: its work is not lost.
+        if (inUse(key))
+            continue;
         RecoverySet set;
         if (!read(key, set)) {
             logWrite("Removed the unreadable recovery set %s in %s", key.c_str(), folder_.c_str());
@@ -261,6 +266,30 @@ std::vector<RecoverySet> CRecoveryStore::list()
     std::stable_sort(sets.begin(), sets.end(),
                      [](const RecoverySet& a, const RecoverySet& b) { return a.savedAt > b.savedAt; });
     return sets;
+}
+
+int CRecoveryStore::lock(const std::string& key)
+{
+    if (!isKey(key) || !prepareRecoveryFolder(folder_, lastError_))
+        return -1;
+    const int fd = open(path(key + kLockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool CRecoveryStore::inUse(const std::string& key) const
+{
+    const int fd = open(path(key + kLockSuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);   // drops the lock if this open took it
+    return held;
 }
 
 void CRecoveryStore::remove(const std::string& key)

@@ -8,6 +8,7 @@
 //   K.recovery            the sidecar, written last: it commits the set
 //   K.0.map, K.0.tix      one generation of the documents
 //   K.1.map, K.1.tix      the other one
+//   K.lock                locked by the editor that keeps the set
 // A write fills the generation the sidecar does not name, so a set killed
 // halfway is still the previous, whole one. File names come from the key
 // only, never from what a sidecar says.
@@ -51,9 +52,16 @@ public:
     bool write(CMap& map, const CTileset& tileset, const std::string& originalMap,
                const std::string& originalTileset, int64_t savedAt);
     // Sets newer than their originals (a missing original counts as older),
-    // newest first. A sidecar that cannot be trusted, and a set whose
-    // original was written after it, go with their files.
+    // newest first, without those a running editor keeps. A sidecar that
+    // cannot be trusted, and a set whose original was written after it, go
+    // with their files.
     std::vector<RecoverySet> list();
+    // Locks the key's set for this process (the lock ends with the process,
+    // however it ends): a descriptor to close, or -1 when the lock could not
+    // be had.
+    int lock(const std::string& key);
+    // Whether another open of the key's lock holds it: a running editor.
+    bool inUse(const std::string& key) const;
     // The set of the key; false when it has no readable sidecar.
     bool read(const std::string& key, RecoverySet& out) const;
     // Removes every file of the set.

@@ -48,7 +48,15 @@ protected:
         EXPECT_TRUE(store.read(CRecoveryStore::keyFor(originalMap), set));
         return set;
     }
-    size_t setsLeft() { return CRecoveryStore(folder).list().size(); }
+    // Sets on disk, this editor's own included.
+    size_t setsLeft()
+    {
+        size_t count = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            count += entry.path().extension() == ".recovery";
+        return count;
+    }
     std::vector<uint8_t> savedBytes(CMap& m)
     {
         EXPECT_TRUE(m.save(scratch.file("expected.map").c_str()));
@@ -179,11 +187,12 @@ TEST_F(RecoveryEditorTest, ChangesAreWrittenWhenNoButtonIsHeldAndGoOnSaveAndExit
     pump();
     ASSERT_TRUE(editor->history.modified());
     timerFires();
-    std::vector<RecoverySet> sets = CRecoveryStore(folder).list();
-    ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].key, "untitled");
+    RecoverySet written;
+    ASSERT_TRUE(CRecoveryStore(folder).read("untitled", written));
+    // This editor keeps it: another one started now would not offer it.
+    EXPECT_TRUE(CRecoveryStore(folder).list().empty());
     auto recovered = std::make_unique<CMap>();
-    ASSERT_TRUE(recovered->load(sets[0].mapFile.c_str()));
+    ASSERT_TRUE(recovered->load(written.mapFile.c_str()));
     EXPECT_EQ(savedBytes(*recovered), savedBytes(editor->map));
 
     // Save As names the document: the set goes.
@@ -196,9 +205,8 @@ TEST_F(RecoveryEditorTest, ChangesAreWrittenWhenNoButtonIsHeldAndGoOnSaveAndExit
     paintCell(5);
     ASSERT_TRUE(editor->history.modified());
     timerFires();
-    sets = CRecoveryStore(folder).list();
-    ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].originalMap, scratch.file("maps/named.map"));
+    ASSERT_TRUE(CRecoveryStore(folder).read(CRecoveryStore::keyFor(scratch.file("maps/named.map")), written));
+    EXPECT_EQ(written.originalMap, scratch.file("maps/named.map"));
     editor->shutdown();
     EXPECT_EQ(setsLeft(), 0u);
 }

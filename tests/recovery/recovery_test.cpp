@@ -316,7 +316,12 @@ TEST_F(RecoveryTest, KeeperWritesChangedWorkAtMostOncePerIntervalAndCleansUp)
     auto tick = [&](bool modified, bool busy, int64_t now) {
         return keeper.tick(map, tileset, mapPath, tilesetPath, modified, busy, now);
     };
-    auto setCount = [&] { return CRecoveryStore(folder).list().size(); };
+    // Sets on disk, whether or not an editor keeps them.
+    auto setCount = [&] {
+        RecoverySet set;
+        return size_t{CRecoveryStore(folder).read(CRecoveryStore::keyFor(mapPath), set)} +
+               size_t{CRecoveryStore(folder).read("untitled", set)};
+    };
 
     keeper.documentChanged();
     EXPECT_FALSE(tick(true, true, 0));   // a button held or a step open
@@ -339,15 +344,14 @@ TEST_F(RecoveryTest, KeeperWritesChangedWorkAtMostOncePerIntervalAndCleansUp)
     EXPECT_TRUE(tick(true, false, 8000));
     keeper.documentChanged();
     EXPECT_TRUE(keeper.tick(map, tileset, "", original("untitled.tix"), true, false, 9500));
-    std::vector<RecoverySet> sets = CRecoveryStore(folder).list();
-    ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].key, "untitled");
+    EXPECT_EQ(setCount(), 1u);
+    EXPECT_EQ(keeper.ownKey(), "untitled");
 
     // A recovered set becomes the keeper's own: discarded on save or exit.
     ASSERT_TRUE(CRecoveryStore(folder).write(map, tileset, mapPath, tilesetPath, 100));
     keeper.adopt(CRecoveryStore::keyFor(mapPath));
     keeper.discard();
-    sets = CRecoveryStore(folder).list();
+    std::vector<RecoverySet> sets = CRecoveryStore(folder).list();
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].key, "untitled");   // not the keeper's own any more, so it stays
 
@@ -357,6 +361,24 @@ TEST_F(RecoveryTest, KeeperWritesChangedWorkAtMostOncePerIntervalAndCleansUp)
     blocked.documentChanged();
     EXPECT_FALSE(blocked.tick(map, tileset, mapPath, tilesetPath, true, false, 0));
     EXPECT_NE(std::string(blocked.store().lastError()), "");
+}
+
+TEST_F(RecoveryTest, ASetKeptByARunningEditorIsNotOfferedUntilThatEditorIsGone)
+{
+    auto running = std::make_unique<CRecoveryKeeper>(folder);
+    running->documentChanged();
+    ASSERT_TRUE(running->tick(map, tileset, original("demo.map"), original("demo.tix"), true, false, 0));
+    CRecoveryStore other(folder);
+    EXPECT_TRUE(other.inUse(running->ownKey()));
+    EXPECT_TRUE(other.list().empty());
+    RecoverySet set;
+    EXPECT_TRUE(other.read(running->ownKey(), set));   // skipped, not removed
+
+    // Its process ends without a clean-up, as a killed one does: the lock goes
+    // with it and the set is offered.
+    running.reset();
+    ASSERT_EQ(other.list().size(), 1u);
+    EXPECT_EQ(other.list()[0].originalMap, original("demo.map"));
 }
 
 }  // namespace
