@@ -114,7 +114,7 @@ void BM_MapRender(benchmark::State& state)
     state.counters["peak_over_map_MiB"] = peakMiB() - before;
     state.counters["band_MiB"] = double(side) * kTile * kTile * 4 / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_MapRender)->Arg(1000)->Arg(4000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MapRender)->Arg(1000)->Arg(4000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -77,7 +78,9 @@ struct Slice {
     const uint8_t* input = nullptr;
     size_t size = 0;
     bool last = false;
-    std::vector<uint8_t> output;
+    // Left uninitialised, so only the bytes deflate writes take memory.
+    std::unique_ptr<uint8_t[]> output;
+    size_t outputSize = 0;
     uLong adler = 1;
     bool ok = false;
 };
@@ -88,18 +91,22 @@ void deflateSlice(Slice& slice, int level)
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return;
-    slice.output.resize(deflateBound(&z, static_cast<uLong>(slice.size)) + 16);
-    z.next_in = const_cast<Bytef*>(slice.input);
-    z.avail_in = static_cast<uInt>(slice.size);
-    z.next_out = slice.output.data();
-    z.avail_out = static_cast<uInt>(slice.output.size());
-    const int result = deflate(&z, slice.last ? Z_FINISH : Z_SYNC_FLUSH);
-    slice.ok = slice.last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
-    slice.output.resize(z.total_out);
+    const size_t capacity = deflateBound(&z, static_cast<uLong>(slice.size)) + 16;
+    slice.output.reset(new (std::nothrow) uint8_t[capacity]);
+    if (slice.output) {
+        z.next_in = const_cast<Bytef*>(slice.input);
+        z.avail_in = static_cast<uInt>(slice.size);
+        z.next_out = slice.output.get();
+        z.avail_out = static_cast<uInt>(capacity);
+        const int result = deflate(&z, slice.last ? Z_FINISH : Z_SYNC_FLUSH);
+        slice.ok = slice.last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
+        slice.outputSize = z.total_out;
+    }
     deflateEnd(&z);
 }
 
 constexpr size_t kMinSlice = 256 * 1024;
+constexpr unsigned kMaxThreads = 8;
 
 }  // namespace
 
@@ -173,7 +180,8 @@ bool CPngRowWriter::writeRows(const uint8_t* rows, uint32_t rowCount)
     s->rowsWritten += rowCount;
 
     const size_t total = s->filtered.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // A few threads do most of what many would, for less memory.
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
     const size_t count = std::clamp<size_t>(total / kMinSlice, 1, cores);
     std::vector<Slice> slices(count);
     for (size_t i = 0; i < count; ++i) {
@@ -199,7 +207,7 @@ bool CPngRowWriter::writeRows(const uint8_t* rows, uint32_t rowCount)
         if (!slice.ok)
             return fail("the picture could not be compressed");
         s->adler = adler32_combine(s->adler, slice.adler, static_cast<z_off_t>(slice.size));
-        if (!slice.output.empty() && !s->chunk("IDAT", slice.output.data(), slice.output.size()))
+        if (slice.outputSize > 0 && !s->chunk("IDAT", slice.output.get(), slice.outputSize))
             return fail("cannot write the picture");
     }
     return true;
