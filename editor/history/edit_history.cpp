@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -103,10 +104,24 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
         tiles.discard();
     }
 
+    // Runs a piece of bookkeeping; a step that runs out of memory is given
+    // up rather than let the failure reach the document's mutator.
+    template <typename Work>
+    void guarded(Work work)
+    {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            unrecorded = true;
+        }
+    }
+
     void finish()
     {
-        closeMap();
-        closeTiles();
+        guarded([this] {
+            closeMap();
+            closeTiles();
+        });
         if (unrecorded) {
             unrecorded = false;
             discardBuilding();
@@ -124,7 +139,12 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
             step.bytes += op->bytes();
             step.changes |= op->changes();
         }
-        push(std::move(step));
+        guarded([&] { push(std::move(step)); });
+        if (unrecorded) {
+            unrecorded = false;
+            logWrite("An edit could not be kept for undo; the history is emptied");
+            forget();
+        }
     }
 
     static bool touches(const Step& step, bool mapSide)
@@ -244,32 +264,36 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
     void cellsChanging(int32_t plane, int32_t x, int32_t y, int32_t count) override
     {
         if (!muted && map)
-            cells.touch(*map, plane, x, y, count);
+            guarded([&] { cells.touch(*map, plane, x, y, count); });
     }
     void recordsChanging() override
     {
         if (!muted && map)
-            records.touch(*map);
+            guarded([&] { records.touch(*map); });
     }
     void mapResizing(int32_t width, int32_t height) override
     {
         if (muted || !map)
             return;
-        closeMap();
-        std::unique_ptr<CEditOp> op;
-        if (!recordResize(*map, width, height, op))
-            unrecorded = true;
-        add(std::move(op));
+        guarded([&] {
+            closeMap();
+            std::unique_ptr<CEditOp> op;
+            if (!recordResize(*map, width, height, op))
+                unrecorded = true;
+            add(std::move(op));
+        });
     }
     void layerCountChanging(int32_t count) override
     {
         if (muted || !map)
             return;
-        closeMap();
-        std::unique_ptr<CEditOp> op;
-        if (!recordLayerCount(*map, count, op))
-            unrecorded = true;
-        add(std::move(op));
+        guarded([&] {
+            closeMap();
+            std::unique_ptr<CEditOp> op;
+            if (!recordLayerCount(*map, count, op))
+                unrecorded = true;
+            add(std::move(op));
+        });
     }
     void mapReplaced() override { replaced(true); }
 
@@ -288,21 +312,25 @@ struct CEditHistory::State final : CMapObserver, CTilesetObserver {
     {
         if (muted || !tileset)
             return;
-        tiles.changing(*tileset, index);
+        guarded([&] { tiles.changing(*tileset, index); });
     }
     void tileInserting(int32_t index) override
     {
         if (muted || !tileset)
             return;
-        closeTiles();
-        add(recordTileInsert(*tileset, index));
+        guarded([&] {
+            closeTiles();
+            add(recordTileInsert(*tileset, index));
+        });
     }
     void tileDeleting(int32_t index) override
     {
         if (muted || !tileset)
             return;
-        closeTiles();
-        add(recordTileDelete(*tileset, index));
+        guarded([&] {
+            closeTiles();
+            add(recordTileDelete(*tileset, index));
+        });
     }
     void tilesetReplaced() override { replaced(false); }
 
