@@ -113,7 +113,9 @@ protected:
         ASSERT_TRUE(start());
         automation::queueFileDialogAnswer(folder_ + "/level.map");
         command(CMD_OPEN_MAP);
-        ASSERT_STREQ(editor->fileName, "level.map");
+        ASSERT_STREQ(editor->fileName, "level.map")
+            << (automation::messageBoxes().empty() ? std::string("no message")
+                                                   : automation::messageBoxes().back().text);
         ASSERT_EQ(editor->map.tileAt(2, 3, 1), 4);
         editor->map.setTile(2, 3, 1, 5);
         editor->tileset.pixels()[7] = 100;

@@ -47,7 +47,7 @@ TEST(TixCommands, InfoSummarisesEveryBlock)
 
     writeBytes("bad.tix", {7, 0, 1, 2});
     expectFailure(tool("tix-info bad.tix"), "bad.tix", "unknown tileset version 7");
-    expectFailure(tool("tix-info missing.tix"), "missing.tix", "cannot open");
+    expectFailure(tool("tix-info missing.tix"), "missing.tix", "no such file or directory");
     EXPECT_EQ(tool("tix-info").exitCode, 1);
 }
 
@@ -80,7 +80,7 @@ TEST(TixCommands, ResaveWritesTheCurrentOrTheOldVersion)
     writeBytes("broken.tix", {6, 0, 4});
     expectFailure(tool("tix-resave broken.tix out.tix"), "broken.tix", "ends");
     EXPECT_FALSE(fileExists("out.tix"));
-    expectFailure(tool("tix-resave new.tix no-such-folder/out.tix"), "no-such-folder/out.tix", "cannot open");
+    expectFailure(tool("tix-resave new.tix no-such-folder/out.tix"), "no-such-folder/out.tix", "no such file or directory");
     EXPECT_EQ(tool("tix-resave --old-style new.tix").exitCode, 1);
 }
 
