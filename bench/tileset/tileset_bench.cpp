@@ -1,6 +1,7 @@
 // Load and save of a large true-colour tileset in the current version (zlib)
 // and in version 5 (16-bit run-length), next to zlib's own inflate and deflate
-// of the same pixel bytes, so the file work can be told from the codec's.
+// of the same pixel bytes, so the file work can be told from the codec's; and
+// the saves of unchanged pixels, which compress nothing.
 #include "editor/tileset/tileset.h"
 
 #include <benchmark/benchmark.h>
@@ -100,9 +101,39 @@ void BM_LoadVersion6(benchmark::State& state)
     setBytes(state);
 }
 
+// A save after one changed tile: the whole array is compressed again.
 void BM_SaveVersion6(benchmark::State& state)
 {
     const std::string out = fixture().folder + "/save6.tix";
+    CTileset& tiles = fixture().tiles;
+    for (auto _ : state) {
+        tiles.tilePixels(0)[0] ^= 1;
+        if (!tiles.save(out))
+            state.SkipWithError("save failed");
+    }
+    setBytes(state);
+}
+
+// Unchanged pixels written to another file each time: the kept compressed
+// block goes out as it is.
+void BM_SaveVersion6UnchangedOtherFile(benchmark::State& state)
+{
+    const std::string out[2] = {fixture().folder + "/a.tix", fixture().folder + "/b.tix"};
+    int next = 0;
+    for (auto _ : state) {
+        if (!fixture().tiles.save(out[next]))
+            state.SkipWithError("save failed");
+        next ^= 1;
+    }
+    setBytes(state);
+}
+
+// Unchanged pixels saved again to the file they were saved to: the file is
+// read and compared, not written.
+void BM_SaveVersion6UnchangedSameFile(benchmark::State& state)
+{
+    const std::string out = fixture().folder + "/same.tix";
+    fixture().tiles.save(out);
     for (auto _ : state)
         if (!fixture().tiles.save(out))
             state.SkipWithError("save failed");
@@ -169,6 +200,8 @@ void BM_ZlibDeflateOnly(benchmark::State& state)
 BENCHMARK(BM_LoadVersion6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveVersion6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveVersion6UnchangedOtherFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveVersion6UnchangedSameFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadVersion5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveVersion5)->Unit(benchmark::kMillisecond);

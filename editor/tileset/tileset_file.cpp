@@ -70,6 +70,9 @@ public:
         while (out.size() < size) {
             const size_t take = static_cast<size_t>(std::min<uint64_t>(step, size - out.size()));
             const size_t at = out.size();
+            // Exactly what is asked for, so a block kept after the load holds
+            // no spare room (the steps already grow geometrically).
+            out.reserve(at + take);
             out.resize(at + take);
             if (!bytes(out.data() + at, take))
                 return false;
@@ -262,8 +265,6 @@ const char* readVersion6(FileReader& in, LoadedTiles& t)
         return why;
     if (!tix_codec::inflateExactly(t.packed.data(), t.packed.size(), t.pixels.get(), total))
         return "the compressed tiles are damaged or expand to less than the tiles announced";
-    // The block grew in steps; what is kept holds no more than its bytes.
-    t.packed.shrink_to_fit();
     return nullptr;
 }
 
@@ -386,26 +387,52 @@ bool CTileset::save(const std::string& path, const Progress& progress) const
         packedRevision_ = pixelRevision_;
     }
     const std::vector<uint8_t>& packed = packed_;
+    std::vector<uint8_t> header = version6Header(packed.size());
+
+    // The file is still the one last read or written and holds exactly these
+    // bytes: nothing to write.
+    std::array<uint64_t, 5> identity{};
+    if (onDisk_.revision == pixelRevision_ && onDisk_.path == path && onDisk_.header == header &&
+        onDisk_.trailer == trailerBlock_ && identityOfPath(path, identity) && identity == onDisk_.identity &&
+        fileHolds(path, {{header.data(), header.size()},
+                         {packed.data(), packed.size()},
+                         {trailerBlock_.data(), trailerBlock_.size()}}))
+        return true;
+    onDisk_ = {};
 
     CReplacingFile out(path);
     if (!out.open())
         return writeFailed(path, out.errorString().c_str());
-    out.writeU16(6);
-    out.writeU8(bytesPerPixel_);
-    out.writeU16(static_cast<uint16_t>(tileWidth_));
-    out.writeU16(static_cast<uint16_t>(tileHeight_));
-    out.writeU32(static_cast<uint32_t>(tileCount_));
-    out.write(extraBlock_.data(), extraBlock_.size());
-    if (bytesPerPixel_ == 1) {
-        out.write(palette_.data(), palette_.size());
-        out.writeU8(0);
-    }
-    out.writeU32(static_cast<uint32_t>(packed.size()));
+    out.write(header.data(), header.size());
     out.write(packed.data(), packed.size());
     out.write(trailerBlock_.data(), trailerBlock_.size());
     if (!out.commit())
         return writeFailed(path, out.errorString().c_str());
+    if (identityOfPath(path, identity))
+        onDisk_ = {path, pixelRevision_, std::move(header), trailerBlock_, identity};
     return true;
+}
+
+std::vector<uint8_t> CTileset::version6Header(size_t packedSize) const
+{
+    std::vector<uint8_t> h;
+    h.reserve(848);
+    auto put = [&h](uint64_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            h.push_back(static_cast<uint8_t>(value >> (8 * k)));
+    };
+    put(6, 2);
+    put(bytesPerPixel_, 1);
+    put(static_cast<uint16_t>(tileWidth_), 2);
+    put(static_cast<uint16_t>(tileHeight_), 2);
+    put(static_cast<uint32_t>(tileCount_), 4);
+    h.insert(h.end(), extraBlock_.begin(), extraBlock_.end());
+    if (bytesPerPixel_ == 1) {
+        h.insert(h.end(), palette_.begin(), palette_.end());
+        put(0, 1);
+    }
+    put(static_cast<uint32_t>(packedSize), 4);
+    return h;
 }
 
 bool CTileset::saveOldStyle(const std::string& path) const
@@ -446,6 +473,8 @@ bool CTileset::saveOldStyle(const std::string& path) const
         return false;
     }
 
+    // Whatever file the path named, it is about to be replaced.
+    onDisk_ = {};
     CReplacingFile out(path);
     if (!out.open())
         return writeFailed(path, out.errorString().c_str());
