@@ -321,7 +321,7 @@ bool CMap::load(const char* fileName)
     lastError_.clear();
     logWrite("Loading map, %s", name);
 
-    std::vector<uint8_t> file;
+    FileBytes file;
     {
         CFileStream stream;
         if (!stream.openRead(name, true)) {
