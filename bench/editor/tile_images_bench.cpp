@@ -56,6 +56,8 @@ public:
         folder_ = pattern;
         previous_ = fs::current_path();
         fs::current_path(folder_);
+        // Recovery files of the run go with its folder, never the user's.
+        setenv("XDG_STATE_HOME", folder_.c_str(), 1);
         fs::create_directories("SYS");
         fs::create_symlink(BLITDRV_PATH, "SYS/BLITDRV.DLL");
         editor = std::make_unique<CEditor>();
