@@ -99,10 +99,14 @@ void CEditor::offerRecovery()
     for (const RecoverySet& set : sets) {
         const std::string question = "Recover unsaved changes to " + documentName(set) + " from " +
                                      localTime(set.savedAt) + "?";
-        if (messageBox(hwndMain, question.c_str(), kRecoveryCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        const int32_t answer = messageBox(hwndMain, question.c_str(), kRecoveryCaption, MB_YESNO | MB_ICONEXCLAMATION);
+        if (answer == IDNO) {
             recovery.store().remove(set.key);
             continue;
         }
+        // A box ended by the program quitting is no answer: the sets stay.
+        if (answer != IDYES)
+            return;
         // One document is open at a time: the other sets wait for the next
         // start.
         if (openRecoverySet(set))

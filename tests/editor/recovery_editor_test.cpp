@@ -148,6 +148,17 @@ TEST_F(RecoveryEditorTest, NoRemovesEachSetAndStartsWithTheDefaultMap)
     EXPECT_EQ(title(), "Tarnix v0.99999");
 }
 
+TEST_F(RecoveryEditorTest, AnOfferEndedWithoutAnAnswerKeepsEverySet)
+{
+    leaveSet(scratch.file("maps/level.map"), std::time(nullptr) - 10);
+    leaveSet("", std::time(nullptr));
+    automation::queueMessageBoxAnswer(0);   // what a box ended by a quit returns
+    ASSERT_TRUE(start());
+    EXPECT_EQ(automation::messageBoxes().size(), 1u);
+    EXPECT_EQ(setsLeft(), 2u);
+    EXPECT_STREQ(editor->fileName, "");
+}
+
 TEST_F(RecoveryEditorTest, ASetThatCannotBeReadIsReportedAndRemovedAndTheNextIsOffered)
 {
     const RecoverySet broken = leaveSet(scratch.file("maps/level.map"), std::time(nullptr));
