@@ -152,8 +152,10 @@ void restoreCells(uint8_t* plane, size_t element, int32_t w, int32_t h, const ui
             std::memcpy(row, current + static_cast<size_t>(y) * curW * element, static_cast<size_t>(keepW) * element);
             from = static_cast<size_t>(keepW) * element;
         }
-        std::memcpy(row + from, cut.data() + at, rowBytes - from);
-        at += rowBytes - from;
+        if (rowBytes > from) {
+            std::memcpy(row + from, cut.data() + at, rowBytes - from);
+            at += rowBytes - from;
+        }
     }
 }
 
@@ -252,7 +254,8 @@ public:
                 if (!present[i])
                     continue;
                 made[i].reset(new uint16_t[dropped[i].size() / sizeof(uint16_t)]);
-                std::memcpy(made[i].get(), dropped[i].data(), dropped[i].size());
+                if (!dropped[i].empty())
+                    std::memcpy(made[i].get(), dropped[i].data(), dropped[i].size());
             }
         } catch (const std::bad_alloc&) {
             return false;
