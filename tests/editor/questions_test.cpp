@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace editor_test {
 namespace {
@@ -83,10 +84,7 @@ protected:
         pump();
         ASSERT_NE(editor->leftTile, 0);
         ASSERT_EQ(editor->map.tileAt(0, 0, 0), editor->leftTile);
-        // Until the history records strokes itself, the test says what the
-        // stroke did.
-        if (!editor->history.modified())
-            editor->history.markModified();
+        ASSERT_TRUE(editor->history.mapModified());
     }
 
     std::vector<uint8_t> saved_;
@@ -307,6 +305,33 @@ TEST_F(QuestionFixture, NewThatDoesNotFitInMemoryIsToldAndChangesNothing)
     EXPECT_EQ(editor->map.width(), 20);
     EXPECT_EQ(editor->tileset.tileWidth(), 8);
     EXPECT_STREQ(editor->fileName, "world.map");
+    EXPECT_FALSE(editor->history.modified());
+}
+
+// Six layers of 65535 x 65535 cells need 56 GiB.
+TEST_F(QuestionFixture, ResizeThatDoesNotFitInMemoryIsTold)
+{
+    const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    if (memory >= (uint64_t{56} << 30))
+        GTEST_SKIP() << "this machine could hold the map";
+    ASSERT_TRUE(editor->map.setLayerCount(6));
+    const size_t before = automation::messageBoxes().size();
+    automation::setDialogCallback([](winsys::Hwnd dialog, const std::string& name) {
+        if (name != dlg::kMapTemplate)
+            return;
+        winsys::setDlgItemText(dialog, dlg::kMapWidth, "65535");
+        winsys::setDlgItemText(dialog, dlg::kMapHeight, "65535");
+        automation::clickDlgItem(dialog, dlg::kMapResize);
+        automation::clickDlgItem(dialog, dlg::kCancel);
+    });
+    command(CMD_MAP_PROPERTIES);
+    automation::setDialogCallback(nullptr);
+    ASSERT_EQ(automation::messageBoxes().size(), before + 1);
+    EXPECT_NE(automation::messageBoxes().back().text.find("not enough memory to resize the map to 65535 x 65535"),
+              std::string::npos)
+        << automation::messageBoxes().back().text;
+    EXPECT_EQ(editor->map.width(), 20);
+    EXPECT_EQ(editor->map.height(), 10);
 }
 
 }  // namespace

@@ -160,10 +160,8 @@ TEST_F(TilesetOpenTest, SavingKeepsTheTilesetInsideTheMapsFolder)
 
         // Only the map changed: it is written, the shared tileset needs nothing.
         editor->map.setTile(1, 1, 0, 3);
-        if (!editor->history.mapModified()) {   // until the history tracks edits itself
-            editor->history.markModified();
-            editor->history.markSaved(false, true);
-        }
+        ASSERT_TRUE(editor->history.mapModified());
+        ASSERT_FALSE(editor->history.tilesetModified());
         key(winsys::VK_F10);
         EXPECT_EQ(automation::messageBoxes().size(), boxes_);
         EXPECT_FALSE(editor->history.modified());
@@ -173,7 +171,8 @@ TEST_F(TilesetOpenTest, SavingKeepsTheTilesetInsideTheMapsFolder)
 
         // A changed tileset would be written outside: refused, and still a
         // change to save.
-        editor->history.markModified();
+        editor->tileset.insertTile(0);
+        ASSERT_TRUE(editor->history.tilesetModified());
         key(winsys::VK_F10);
         ASSERT_EQ(automation::messageBoxes().size(), boxes_ + 1);
         EXPECT_NE(automation::messageBoxes().back().text.find("outside the map's folder"), std::string::npos);
