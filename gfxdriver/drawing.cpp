@@ -208,10 +208,12 @@ namespace {
 
 // The blit once it is known to be a whole tile inside the destination's
 // clip has failed: a lost surface is rebuilt and the blit made again.
-__attribute__((noinline, cold)) void blitWholeTileAgain(GfxImage image, const Rect& d, bool transparent)
+__attribute__((noinline, cold)) void blitWholeTileAgain(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
     DriverState& s = driver();
-    const TileBlit t{s.images.find(image), s.images.find(s.renderDest), d, 0, 0};
+    CImage* source = s.images.find(image);
+    const Rect d{x, y, x + source->width, y + source->height};
+    const TileBlit t{source, s.images.find(s.renderDest), d, 0, 0};
     blitTileSlowly(t, transparent, true);
 }
 
@@ -226,8 +228,7 @@ __attribute__((noinline)) bool blitTileClipped(GfxImage image, int32_t x, int32_
     if (!source.surface || !t.target->surface)
         return true;
     if (__builtin_expect(t.sx == int32_t(t.sx) && t.sy == int32_t(t.sy), 1)) {
-        const Result r = bltTile(t.target->surface, t.d, source.tile->source, int32_t(t.sx), int32_t(t.sy),
-                                 transparent);
+        const Result r = bltTile(t.target->surface, t.d, source.surface, int32_t(t.sx), int32_t(t.sy), transparent);
         if (__builtin_expect(r != DDERR_SURFACELOST, 1))
             return true;
         blitTileSlowly(t, transparent, true);
@@ -242,23 +243,22 @@ __attribute__((noinline)) bool blitTileClipped(GfxImage image, int32_t x, int32_
 bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
 {
     // Called for every tile of every frame. An image whose clip is all of it
-    // lands whole when it lies inside the destination's clip; its tile entry
-    // says so in one line, and the display takes it from there.
+    // is bound to the display's tile slot of its handle's index under its
+    // generation, so a whole tile inside the destination's clip is placed
+    // from one entry of that table; a stale handle's generation is not the
+    // slot's tag. Everything else goes the clipped way.
     DriverState& s = driver();
-    const TileEntry* tile = s.images.tile(image);
-    if (__builtin_expect(tile && tile->width != 0, 1)) {
-        const CImage* target = s.images.find(s.renderDest);
-        if (__builtin_expect(target && target->surface, 1)) {
-            const ClipRect& k = target->clip;
-            const int64_t right = int64_t(x) + tile->width, bottom = int64_t(y) + tile->height;
-            if (x >= k.left && y >= k.top && right <= k.right && bottom <= k.bottom) {
-                const Rect d{x, y, int32_t(right), int32_t(bottom)};
-                if (__builtin_expect(bltTile(target->surface, d, tile->source, 0, 0, transparent) != DDERR_SURFACELOST,
-                                     1))
-                    return true;
-                blitWholeTileAgain(image, d, transparent);
-                return true;
-            }
+    const CImage* target = s.images.find(s.renderDest);
+    if (__builtin_expect(target && target->surface, 1)) {
+        const ClipRect& k = target->clip;
+        const Result r = bltWholeTile(target->surface, {k.left, k.top, k.right, k.bottom}, x, y,
+                                      ImageTable::tileSlot(image), ImageTable::tileTag(image), transparent);
+        if (__builtin_expect(r == DD_OK, 1))
+            return true;
+        if (r != kTileNotTaken) {
+            if (r == DDERR_SURFACELOST)
+                blitWholeTileAgain(image, x, y, transparent);
+            return true;
         }
     }
     return blitTileClipped(image, x, y, transparent);

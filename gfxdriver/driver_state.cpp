@@ -6,12 +6,6 @@
 
 namespace blitdrv {
 
-ImageTable::ImageTable()
-{
-    tiles_.reserve(size_t(kIndexMask) + 1);
-    tiles_.emplace_back();  // index 0 is no image
-}
-
 uint32_t ImageTable::add()
 {
     uint32_t index;
@@ -24,13 +18,12 @@ uint32_t ImageTable::add()
         if (made_ % kChunk == 0)
             chunks_.push_back(std::make_unique<Slot[]>(kChunk));
         index = ++made_;
-        tiles_.emplace_back();
-        slot(index).image.tile = &tiles_[index];
+        slot(index).image.tileSlot = index;
     }
     Slot& s = slot(index);
-    tiles_[index].live = s.generation;
+    s.live = s.generation;
     s.image.clip = {};
-    s.image.publishTile();
+    s.image.tileTag = s.generation;
     return (s.generation << kIndexBits) | index;
 }
 
@@ -38,7 +31,7 @@ void ImageTable::retire(uint32_t index)
 {
     Slot& s = slot(index);
     s.image.release();
-    tiles_[index].live = kFree;
+    s.live = kFree;
     s.generation = s.generation % kGenerations + 1;
     free_.push_back(index);
 }
@@ -54,7 +47,7 @@ bool ImageTable::remove(uint32_t handle)
 void ImageTable::clear()
 {
     for (uint32_t i = 1; i <= made_; ++i)
-        if (used(i))
+        if (slot(i).used())
             retire(i);
 }
 

@@ -24,18 +24,12 @@ public:
         const uint32_t index = handle & kIndexMask;
         if (index - 1 >= made_)  // also index 0
             return nullptr;
-        return tiles_[index].live == (handle >> kIndexBits) ? &slot(index).image : nullptr;
+        Slot& s = slot(index);
+        return s.live == (handle >> kIndexBits) ? &s.image : nullptr;
     }
-    // The live image's tile entry; nullptr for none or stale.
-    const TileEntry* tile(uint32_t handle) const
-    {
-        const uint32_t index = handle & kIndexMask;
-        if (index - 1 >= made_)
-            return nullptr;
-        const TileEntry& t = tiles_[index];
-        return t.live == (handle >> kIndexBits) ? &t : nullptr;
-    }
-    ImageTable();
+    // A handle's index is its image's tile slot and its generation the tag.
+    static uint32_t tileSlot(uint32_t handle) { return handle & kIndexMask; }
+    static uint32_t tileTag(uint32_t handle) { return handle >> kIndexBits; }
     // Frees the image; false when the handle is none or stale.
     bool remove(uint32_t handle);
     // Frees every image; their handles go stale.
@@ -43,24 +37,22 @@ public:
 
 private:
     static constexpr uint32_t kIndexBits = 20;
+    static_assert((1u << kIndexBits) <= display::kTileSlots);
     static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
     static constexpr uint32_t kGenerations = (1u << (32 - kIndexBits)) - 1;
     static constexpr uint32_t kChunk = 256;
     static constexpr uint32_t kFree = ~0u;  // no handle's generation
 
-    // The handle check lives in the slot's tile entry.
-    struct Slot {
+    // The handle check and the image's surface share the slot's first line.
+    struct alignas(64) Slot {
         uint32_t generation = 1;
+        uint32_t live = kFree;  // the generation while in use
+        bool used() const { return live != kFree; }
         CImage image;
     };
     Slot& slot(uint32_t index) { return chunks_[(index - 1) / kChunk][(index - 1) % kChunk]; }
-    bool used(uint32_t index) const { return tiles_[index].live != kFree; }
     void retire(uint32_t index);
 
-    // Indexed by slot index; room for every index is reserved up front, so
-    // the entries never move and untouched ones cost no memory. Declared
-    // first, so it outlives the images pointing into it.
-    std::vector<TileEntry> tiles_;
     std::vector<std::unique_ptr<Slot[]>> chunks_;
     uint32_t made_ = 0;
     std::vector<uint32_t> free_;

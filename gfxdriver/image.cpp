@@ -143,14 +143,11 @@ void CImage::setClip(int32_t left, int32_t top, int32_t right, int32_t bottom)
 
 void CImage::publishTile()
 {
-    if (!tile)
+    if (!tileSlot)
         return;
     // Placed as a whole tile only while its clip is all of it.
-    const bool whole = surface && clip.left == 0 && clip.top == 0 && clip.right == width && clip.bottom == height &&
-                       width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF;
-    tile->source = display::tileSource(surface);
-    tile->width = whole ? uint16_t(width) : 0;
-    tile->height = whole ? uint16_t(height) : 0;
+    const bool whole = surface && clip.left == 0 && clip.top == 0 && clip.right == width && clip.bottom == height;
+    display::bindTileSlot(tileSlot, surface, whole ? tileTag : display::kNoTileTag);
 }
 
 }  // namespace blitdrv

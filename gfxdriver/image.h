@@ -16,20 +16,6 @@ struct ClipRect {
     int32_t bottom = 0;  // exclusive
 };
 
-// What gfxBlitImage reads of an image to place it as a whole tile, one
-// entry per handle slot in a flat table, so a frame's tiles are checked in
-// one line each however many images there are.
-struct TileEntry {
-    uint32_t live = ~0u;  // the handle's generation while the slot is in use
-    display::TileSource source = 0;
-    // The image's size while its clip is all of it and it has a surface;
-    // 0 by 0 otherwise, which sends its blits the clipped way.
-    uint16_t width = 0;
-    uint16_t height = 0;
-    uint32_t spare = 0;
-};
-static_assert(sizeof(TileEntry) == 16);
-
 class CImage {
 public:
     CImage() = default;
@@ -49,7 +35,7 @@ public:
     display::Result lock();
     display::Result unlock();
     void setClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    // Brings the tile entry in step with the surface, size and clip.
+    // Binds the surface to the tile slot, tagged while the clip is all of it.
     void publishTile();
 
 private:
@@ -64,8 +50,10 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     ClipRect clip;
-    // The image's entry in the handle table's tile entries.
-    TileEntry* tile = nullptr;
+    // Its handle's index and generation: the display's tile slot it is
+    // bound to and the tag it is bound under while its clip is all of it.
+    uint32_t tileSlot = 0;
+    uint32_t tileTag = display::kNoTileTag;
     KeptPixels keptPixels;
     display::SurfaceDesc lockDesc;
 };

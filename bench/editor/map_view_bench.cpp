@@ -1,6 +1,7 @@
 // The map view's frame: from a posted paint request to the presented frame,
-// for a 1920 x 1080 view of a six-layer map with every overlay shown. Runs
-// the real editor under the offscreen platform with the built driver.
+// for a 1920 x 1080 view of a six-layer map with every overlay shown, drawn
+// from tilesets of 256, 10,000 and 65,535 distinct tiles. Runs the real
+// editor under the offscreen platform with the built driver.
 #include "editor/core/editor.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/messages.h"
@@ -24,10 +25,11 @@ constexpr int32_t kViewWidth = 1920;
 constexpr int32_t kViewHeight = 1080;
 constexpr int32_t kMapSide = 200;
 
-// The editor in a folder of its own, its view resized to 1920 x 1080.
+// The editor in a folder of its own, its view resized to 1920 x 1080, with
+// a tileset of `tiles` 16 x 16 tiles that the map's cells pick at random.
 class BenchEditor {
 public:
-    BenchEditor()
+    explicit BenchEditor(int32_t tiles) : tiles_(tiles)
     {
         char pattern[] = "/tmp/tarnix-bench-XXXXXX";
         if (!mkdtemp(pattern))
@@ -61,6 +63,10 @@ public:
 private:
     void fillMap()
     {
+        // Made as a loaded document would be, not as edits to undo.
+        editor->history.detach();
+        CTileset& tileset = editor->tileset;
+        tileset.resetTiles(4, 16, 16, tiles_);
         CMap& map = editor->map;
         map.resize(kMapSide, kMapSide);
         map.setLayerCount(6);
@@ -72,7 +78,7 @@ private:
         for (int32_t layer = 0; layer < 6; ++layer)
             for (int32_t y = 0; y < kMapSide; ++y)
                 for (int32_t x = 0; x < kMapSide; ++x)
-                    map.setTile(x, y, layer, static_cast<uint16_t>(1 + next() % 99));
+                    map.setTile(x, y, layer, static_cast<uint16_t>(1 + next() % uint32_t(tiles_ - 1)));
         for (int32_t y = 0; y < kMapSide; ++y)
             for (int32_t x = 0; x < kMapSide; ++x) {
                 map.setObstructed(x, y, (x + y) % 3 == 0);
@@ -82,7 +88,6 @@ private:
             map.addEntity(static_cast<int32_t>(next() % 130), static_cast<int32_t>(next() % 80));
         map.setRenderString("123456");
         // Tiles with some colour, so blits carry real pixels.
-        CTileset& tileset = editor->tileset;
         for (int32_t t = 0; t < tileset.tileCount(); ++t) {
             uint8_t* p = tileset.tilePixels(t);
             for (int32_t i = 0; i < 16 * 16; ++i) {
@@ -92,6 +97,8 @@ private:
                 p[i * 4 + 3] = (i % 5 == 0) ? 0 : 255;   // a few see-through pixels
             }
         }
+        editor->history.attach(map, tileset);
+        editor->history.clear();
         editor->tileImages.buildFromTileset(tileset);
         for (int32_t i = 0; i < 9; ++i)
             map.setVisible(i, true);
@@ -111,15 +118,16 @@ private:
         winsys::automation::pumpMessages(editor->accelerators);
     }
 
+    int32_t tiles_;
     fs::path folder_;
     fs::path previous_;
 };
 
 void BM_PaintToPresentedFrame(benchmark::State& state)
 {
-    BenchEditor bench;
-    if (!bench.ok) {
-        state.SkipWithError("the editor did not start");
+    BenchEditor bench(int32_t(state.range(0)));
+    if (!bench.ok || bench.editor->tileset.tileCount() != state.range(0)) {
+        state.SkipWithError("the editor did not start with the tileset");
         return;
     }
     CEditor& editor = *bench.editor;
@@ -133,7 +141,7 @@ void BM_PaintToPresentedFrame(benchmark::State& state)
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PaintToPresentedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintToPresentedFrame)->ArgName("tiles")->Arg(256)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,8 +37,7 @@ struct SourceSlot {
     int32_t pitch = 0;
     uint16_t width = 0;
     uint16_t height = 0;
-    uint32_t readMark = 0;  // the recording that reads it (see ComposeQueue)
-    uint8_t bytes = 0;      // pixel size; 0 while it cannot be read (lost, locked, no memory)
+    uint8_t bytes = 0;  // pixel size; 0 while it cannot be read (lost, locked, no memory)
 };
 static_assert(sizeof(SourceSlot) == 24);
 

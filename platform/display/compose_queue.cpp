@@ -68,12 +68,6 @@ void ComposeQueue::begin(SurfaceImpl& dest)
     if (bands_.size() < size_t(bandCount_))
         bands_.resize(size_t(bandCount_));
     gridSeen_ = gridUsable_ = false;
-    if (++mark_ == 0) {
-        // After 2^32 recordings the marks start over; none may look current.
-        for (SourceSlot& s : state().sources)
-            s.readMark = 0;
-        mark_ = 1;
-    }
 }
 
 void ComposeQueue::learnGrid(const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy)
@@ -112,7 +106,7 @@ void ComposeQueue::learnGrid(const SourceSlot& source, const Rect& d, int32_t sx
     gridUsable_ = true;
 }
 
-bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32_t entry)
+bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, CellEntry entry)
 {
     const int32_t left = d.left - sx + grid_.biasX, top = d.top - sy + grid_.biasY;
     const int32_t w = d.right - d.left, h = d.bottom - d.top;
@@ -134,7 +128,7 @@ bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32
     return true;
 }
 
-bool ComposeQueue::recordOffGrid(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+bool ComposeQueue::recordOffGrid(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
     if (grid_.used || !gridSeen_) {
         // Whatever the cells hold comes first; the grid is then taken anew
@@ -142,10 +136,8 @@ bool ComposeQueue::recordOffGrid(uint32_t id, SourceSlot& source, const Rect& d,
         if (grid_.used)
             begin(*dest_);
         learnGrid(source, d, sx, sy);
-        if (gridUsable_ && intoCell(source, d, sx, sy, cellEntry(id, keyed))) {
-            source.readMark = mark_;
+        if (gridUsable_ && intoCell(source, d, sx, sy, cellEntry(source, keyed)))
             return true;
-        }
     }
     pushCopy(id, source, d, sx, sy, keyed);
     return true;
@@ -168,12 +160,12 @@ void ComposeQueue::fillRows(int32_t left, int32_t top, int32_t width, int32_t bo
 __attribute__((always_inline)) inline void ComposeQueue::gatherCopies(CellJob& job, const uint8_t** keyed,
                                                                       uint32_t cell, uint32_t count, int64_t offset)
 {
-    const uint32_t* entry = cellEntries_.data() + cell + size_t(count) * grid_.cellCount;
+    const CellEntry* entry = cellEntries_.data() + cell + size_t(count) * grid_.cellCount;
     uint32_t at = kCellDepth;
     while (count-- > 0) {
         entry -= grid_.cellCount;
-        const uint8_t* s = sources_[*entry & 0x7FFFFFFF].pixels + offset;
-        if (!(*entry >> 31)) {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(*entry & ~CellEntry(1)) + offset;
+        if (!(*entry & 1)) {
             job.base = s;
             job.basePitch = gridPitch_;
             break;
@@ -295,8 +287,6 @@ void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequ
     int32_t srcPitch = 0;
     switch (kind) {
     case OpKind::General:
-        if (source)
-            noteSource(*source);
         op.slot = packSlot(uint32_t(general_.size()), kind);
         op.src = uint32_t(v.top);
         general_.push_back(request);
@@ -313,7 +303,7 @@ void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequ
         break;
     case OpKind::Copy:
     case OpKind::Key:
-        op.slot = packSlot(noteSource(*source), kind);
+        op.slot = packSlot(source->sourceId(), kind);
         srcPitch = request.srcPitch;
         op.src = uint32_t((int64_t(request.src.top) + (v.top - request.dest.top)) * srcPitch +
                           (int64_t(request.src.left) + (v.left - request.dest.left)) * bytes);
@@ -322,9 +312,8 @@ void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequ
     pushRows(op, v.top, v.bottom, srcPitch);
 }
 
-void ComposeQueue::pushCopy(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+void ComposeQueue::pushCopy(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
 {
-    source.readMark = mark_;
     Op op;
     op.slot = packSlot(id, keyed ? OpKind::Key : OpKind::Copy);
     op.width = uint16_t(d.width());
@@ -345,8 +334,7 @@ void ComposeQueue::flush()
         return;
     const KernelTable& k = *state().table;
     const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
-    sources_ = state().sources.data();
-    const BandJob job{view_.pixels, view_.pitch, sources_, fills_.data(), runGeneral, this};
+    const BandJob job{view_.pixels, view_.pitch, state().sources.data(), fills_.data(), runGeneral, this};
     const bool cells = grid_.used;
     if (frameFill_ && cells) {
         fillRow_.resize(size_t(grid_.maskX + 1) << pixelShift_);

@@ -207,4 +207,21 @@ inline Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sou
     return bltTile(dest, d, tileSource(source), sourceX, sourceY, keyed);
 }
 
+// Tile slots: a caller's table of whole tiles, numbered as the caller likes
+// (its image handles' indices, say), each bound to a surface and tagged.
+// The slot follows the surface's memory and state, so a tile is placed by
+// reading one entry of one flat table, and stays placeable across frames
+// until it is bound anew.
+constexpr uint32_t kTileSlots = 1u << 20;  // slot numbers are below this
+constexpr uint32_t kNoTileTag = ~0u;       // a tag no placement matches
+// Binds `surface` (nullptr for none) to `slot` under `tag`; a surface has
+// at most one slot, and releasing it unbinds it.
+void bindTileSlot(uint32_t slot, Surface* surface, uint32_t tag);
+// Returned by bltWholeTile when it does not take the tile.
+constexpr Result kTileNotTaken = 1;
+// When `slot` holds a surface under `tag` and the whole surface put with its
+// corner at (x, y) lies inside `clip`: the same as bltTile of that rectangle
+// from (0, 0). kTileNotTaken otherwise, having done nothing.
+Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint32_t slot, uint32_t tag, bool keyed);
+
 }  // namespace display

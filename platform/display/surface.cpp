@@ -87,12 +87,15 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
 
 void SurfaceImpl::publish()
 {
-    SourceSlot& s = state().sources[sourceId_];
+    State& st = state();
+    SourceSlot& s = st.sources[sourceId_];
     s.pixels = memory_;
     s.pitch = pitch_;
     s.width = uint16_t(width_);
     s.height = uint16_t(height_);
     s.bytes = memory_ && usable() ? uint8_t(format_.bytes) : 0;
+    if (boundTile)
+        st.tileSlots[boundTile].view = s;
 }
 
 void* SurfaceImpl::operator new(size_t size)
@@ -121,6 +124,8 @@ SurfaceImpl::~SurfaceImpl()
     last->registryIndex_ = registryIndex_;
     list.pop_back();
     State& st = state();
+    if (boundTile)
+        st.tileSlots[boundTile] = TileSlot{};
     st.sources[sourceId_] = SourceSlot{};
     st.sourceOwners[sourceId_] = nullptr;
     st.freeSources.push_back(sourceId_);
@@ -554,6 +559,50 @@ Result bltTile(Surface* destination, const Rect& d, TileSource source, int32_t s
             return DD_OK;
     }
     return bltTileGeneral(dst, d, source, sx, sy, keyed);
+}
+
+void bindTileSlot(uint32_t slot, Surface* surface, uint32_t tag)
+{
+    detail::State& st = detail::state();
+    if (slot == 0 || slot >= kTileSlots)
+        return;
+    if (slot >= st.tileSlots.size())
+        st.tileSlots.resize(std::max<size_t>(slot + 1, std::min<size_t>(st.tileSlots.size() * 2, kTileSlots)));
+    detail::TileSlot& t = st.tileSlots[slot];
+    if (t.source != 0)
+        st.sourceOwners[t.source]->boundTile = 0;
+    t = detail::TileSlot{};
+    auto* s = static_cast<detail::SurfaceImpl*>(surface);
+    if (!s)
+        return;
+    if (s->boundTile)
+        st.tileSlots[s->boundTile] = detail::TileSlot{};
+    s->boundTile = slot;
+    t.tag = tag;
+    t.source = s->sourceId();
+    t.view = st.sources[t.source];
+}
+
+Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint32_t slot, uint32_t tag, bool keyed)
+{
+    detail::State& st = detail::state();
+    if (slot >= st.tileSlots.size())
+        return kTileNotTaken;
+    const detail::TileSlot& t = st.tileSlots[slot];
+    const int64_t right = int64_t(x) + t.view.width, bottom = int64_t(y) + t.view.height;
+    if (t.tag != tag || t.source == 0 || x < clip.left || y < clip.top || right > clip.right || bottom > clip.bottom)
+        return kTileNotTaken;
+    const Rect d{x, y, int32_t(right), int32_t(bottom)};
+    auto* dst = static_cast<detail::SurfaceImpl*>(dest);
+    detail::ComposeQueue& q = st.queue;
+    // The usual tile: the checks of bltTile on the slot's copy of the source.
+    if (__builtin_expect(dst && q.dest() == dst && st.armedFailures == 0 && t.view.bytes == dst->format().bytes &&
+                             t.source != dst->sourceId() && d.right > d.left && d.bottom > d.top && (x | y) >= 0 &&
+                             d.right <= dst->width() && d.bottom <= dst->height() &&
+                             q.recordTile(t.source, t.view, d, 0, 0, keyed),
+                         1))
+        return DD_OK;
+    return bltTileGeneral(dst, d, t.source, 0, 0, keyed);
 }
 
 }  // namespace display

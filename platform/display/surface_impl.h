@@ -99,10 +99,11 @@ public:
     int32_t height() const { return height_; }
     uint8_t* memory() const { return memory_; }
 
-    // Its entry in the table of sources, kept in step with its memory and
-    // state by publish().
+    // Its entry in the table of sources, and the tile slot bound to it, kept
+    // in step with its memory and state by publish().
     uint32_t sourceId() const { return sourceId_; }
     void publish();
+    uint32_t boundTile = 0;
 
 private:
     Result bltToWindow(Hwnd window, const BlitRequest& request);
@@ -141,10 +142,14 @@ private:
 
 constexpr uint32_t kCellDepth = 8;  // copies a cell keeps
 
-// What a cell keeps of a copy: its source, keyed in the top bit.
-inline uint32_t cellEntry(uint32_t source, bool keyed)
+// What a cell keeps of a copy: its source's pixels, keyed in the low bit
+// (pixels start on 64-byte boundaries). The pointer is taken when the copy
+// is recorded: anything that could move a source's pixels runs the
+// recorded work first, and running then needs no look-up per copy.
+using CellEntry = uintptr_t;
+inline CellEntry cellEntry(const SourceSlot& source, bool keyed)
 {
-    return source | (uint32_t(keyed) << 31);
+    return reinterpret_cast<uintptr_t>(source.pixels) | uintptr_t(keyed);
 }
 
 // The cells of the grid the frame's tiles lie on.
@@ -164,14 +169,23 @@ struct TileGrid {
     uint32_t cellCount = 0;
     // Per cell: copies kept, or kCellDepth and more when it takes no whole tile.
     uint8_t* depth = nullptr;
-    uint32_t* entries = nullptr;  // depth-major cell entries
+    CellEntry* entries = nullptr;  // depth-major
     bool used = false;            // some cell holds a copy
 };
 
+// A caller's tile slot: the source entry of the surface bound to it, copied
+// so that placing a tile reads one line, and the caller's tag.
+struct TileSlot {
+    SourceSlot view;
+    uint32_t tag = kNoTileTag;
+    uint32_t source = 0;  // the bound surface's source entry
+};
+static_assert(sizeof(TileSlot) == 32);
+
 // Recorded blits onto one off-screen destination, kept per band of rows and,
 // for tiles on a grid, per grid cell. Sources are named by their entry in
-// the table of sources; an entry read by what is recorded carries the
-// recording's mark, so nothing has to be undone when it is run.
+// the table of sources. Whatever is recorded may read any surface, so
+// anything that would change one runs the recorded work first.
 class ComposeQueue {
 public:
     // Whether blits onto `dest` are worth recording.
@@ -181,21 +195,19 @@ public:
     // destination's format, with the key 0, onto the destination being
     // recorded; false when the row kernels cannot take it and it must go the
     // long way.
-    __attribute__((always_inline)) bool recordTile(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx,
+    __attribute__((always_inline)) bool recordTile(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx,
                                                    int32_t sy, bool keyed)
     {
         if (reference_)
             return false;
-        if (__builtin_expect(gridUsable_, 1) && intoCell(source, d, sx, sy, cellEntry(id, keyed))) {
-            source.readMark = mark_;
+        if (__builtin_expect(gridUsable_, 1) && intoCell(source, d, sx, sy, cellEntry(source, keyed)))
             return true;
-        }
         return recordOffGrid(id, source, d, sx, sy, keyed);
     }
     // Runs everything recorded, band by band, then forgets it.
     void flush();
-    // True when running `surface`'s recorded work matters before touching it.
-    inline bool involves(const SurfaceImpl& surface) const;
+    // True when running the recorded work matters before touching `surface`.
+    bool involves(const SurfaceImpl&) const { return dest_ != nullptr; }
     SurfaceImpl* dest() const { return dest_; }
 
 private:
@@ -219,7 +231,7 @@ private:
     // destination) fixes the rectangle every later one must cover exactly.
     // False when it does not fit, or the cell is full.
     __attribute__((always_inline)) bool intoCell(const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy,
-                                                 uint32_t entry)
+                                                 CellEntry entry)
     {
         const int32_t w = grid_.maskX + 1, h = grid_.maskY + 1;
         if (source.width != w || source.height != h)
@@ -231,7 +243,7 @@ private:
     // A whole tile of the grid's size with its corner at (x, y): kept in its
     // cell when it lies on the grid, inside the destination, and the cell
     // has room. False leaves everything as it was.
-    __attribute__((always_inline)) bool placeTile(uint32_t entry, int32_t x, int32_t y)
+    __attribute__((always_inline)) bool placeTile(CellEntry entry, int32_t x, int32_t y)
     {
         TileGrid& g = grid_;
         const uint32_t left = uint32_t(x) + uint32_t(g.biasX), top = uint32_t(y) + uint32_t(g.biasY);
@@ -248,11 +260,11 @@ private:
         return true;
     }
     // A tile cut by an edge of the destination or its source's corner.
-    bool intoClippedCell(const Rect& d, int32_t sx, int32_t sy, uint32_t entry);
+    bool intoClippedCell(const Rect& d, int32_t sx, int32_t sy, CellEntry entry);
     // A one-to-one copy from (sx, sy) of source `id` into the bands.
-    void pushCopy(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
+    void pushCopy(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // The band path of tiles that do not go to a cell.
-    bool recordOffGrid(uint32_t id, SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
+    bool recordOffGrid(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // Takes the cells of the frame's grid from a tile.
     void learnGrid(const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy);
     // Runs the cells' copies within band `band`.
@@ -270,14 +282,11 @@ private:
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
 
     void begin(SurfaceImpl& dest);
-    // Marks the source as read by this recording; its id.
-    inline uint32_t noteSource(SurfaceImpl& source);
     void pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch);
     static void runGeneral(void* queue, const BandOp& op);
 
     SurfaceImpl* dest_ = nullptr;
     PixelView view_;
-    uint32_t mark_ = 0;  // of the recording; sources it reads carry it
     int32_t bandShift_ = 0;  // bands of 1 << bandShift_ rows
     int32_t pixelShift_ = 0;  // log2 of the pixel size
     int32_t bandCount_ = 0;
@@ -285,8 +294,6 @@ private:
     std::vector<OpList> bands_;
     std::vector<BlitRequest> general_;
     std::vector<uint32_t> fills_;
-    // While running, the table of sources.
-    const SourceSlot* sources_ = nullptr;
 
     // Tiles of one size on one grid do not overlap unless they lie in the
     // same cell, so the copies onto a cell can run together, in one pass over
@@ -312,7 +319,7 @@ private:
     static constexpr uint32_t kCellCountMask = 0x7F;
     std::vector<uint8_t> cellDepth_;
     std::vector<uint64_t> cellPlace_;
-    std::vector<uint32_t> cellEntries_;   // depth-major: source, keyed in the top bit
+    std::vector<CellEntry> cellEntries_;  // depth-major
 };
 
 // log2 of the band height for a destination of this pitch.
@@ -339,6 +346,8 @@ struct State {
     std::vector<SourceSlot> sources = std::vector<SourceSlot>(1);
     std::vector<SurfaceImpl*> sourceOwners = std::vector<SurfaceImpl*>(1, nullptr);
     std::vector<uint32_t> freeSources;
+    // Indexed by the caller's numbers; grown as they are bound.
+    std::vector<TileSlot> tileSlots;
     ComposeQueue queue;
 };
 
@@ -349,17 +358,6 @@ inline State& state()
 {
     return g_state;
 }
-inline bool ComposeQueue::involves(const SurfaceImpl& surface) const
-{
-    return dest_ && (dest_ == &surface || state().sources[surface.sourceId()].readMark == mark_);
-}
-
-inline uint32_t ComposeQueue::noteSource(SurfaceImpl& source)
-{
-    state().sources[source.sourceId()].readMark = mark_;
-    return source.sourceId();
-}
-
 // DD_OK, or the code a test asked this call to fail with.
 Result injected(testing::Call call);
 // Identity ramp, i times 257.

@@ -236,6 +236,67 @@ TEST_P(DisplayTest, TileBlitRefusesWhatTheGeneralBlitRefusesWhileRecording)
     EXPECT_EQ(out[3 * 203 + 1], 1u);
 }
 
+// A tile slot places its surface only under its tag and inside the clip, and
+// follows the surface: locked, rebound elsewhere or released.
+TEST_P(DisplayTest, WholeTilesFromSlotsFollowTheirSurfaceAndTag)
+{
+    Surface* dst = make(203, 1100);
+    Surface* src = make(4, 4);
+    Surface* other = make(4, 4);
+    write(src, std::vector<uint32_t>(16, 3));
+    write(other, std::vector<uint32_t>(16, 5));
+    const Rect all{0, 0, 203, 1100};
+    bindTileSlot(7, src, 42);
+    ASSERT_EQ(fill(dst, nullptr, 1), DD_OK);
+    struct Refused {
+        const char* what;
+        Rect clip;
+        int x;
+        uint32_t slot, tag;
+    };
+    const Refused refused[] = {
+        {"another tag", all, 2, 7, 41},
+        {"an unbound slot", all, 2, 8, 42},
+        {"a slot beyond the table", all, 2, kTileSlots + 7, 42},
+        {"cut by the clip", {0, 0, 5, 5}, 2, 7, 42},
+        {"left of the clip", {3, 0, 203, 1100}, 2, 7, 42},
+        {"at the int limit", {0, 0, INT32_MAX, INT32_MAX}, INT32_MAX - 2, 7, 42},
+    };
+    for (const Refused& c : refused)
+        EXPECT_EQ(bltWholeTile(dst, c.clip, c.x, 2, c.slot, c.tag, false), kTileNotTaken) << c.what;
+    EXPECT_EQ(bltWholeTile(dst, all, 2, 2, 7, 42, false), DD_OK);
+    std::vector<uint32_t> out = pixels(dst);
+    EXPECT_EQ(out[size_t(2 * 203 + 1)], 1u);
+    EXPECT_EQ(out[size_t(2 * 203 + 2)], 3u);
+    EXPECT_EQ(out[size_t(5 * 203 + 5)], 3u);
+    EXPECT_EQ(out[size_t(6 * 203 + 5)], 1u);
+
+    // A locked surface is refused as bltTile refuses it.
+    ASSERT_EQ(fill(dst, nullptr, 1), DD_OK);
+    SurfaceDesc held;
+    ASSERT_EQ(src->lock(nullptr, held, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(bltWholeTile(dst, all, 2, 2, 7, 42, true), DDERR_SURFACEBUSY);
+    ASSERT_EQ(src->unlock(), DD_OK);
+
+    // Bound anew, the slot places the other surface; the first, bound to
+    // another slot, leaves slot 7 alone; released, its slot is empty.
+    bindTileSlot(7, other, 43);
+    bindTileSlot(9, src, 1);
+    EXPECT_EQ(bltWholeTile(dst, all, 10, 10, 7, 43, false), DD_OK);
+    EXPECT_EQ(bltWholeTile(dst, all, 20, 20, 9, 1, false), DD_OK);
+    out = pixels(dst);
+    EXPECT_EQ(out[size_t(10 * 203 + 10)], 5u);
+    EXPECT_EQ(out[size_t(20 * 203 + 20)], 3u);
+    bindTileSlot(9, other, 2);  // takes `other` from slot 7
+    EXPECT_EQ(bltWholeTile(dst, all, 10, 10, 7, 43, false), kTileNotTaken);
+    EXPECT_EQ(bltWholeTile(dst, all, 20, 20, 9, 1, false), kTileNotTaken);
+    EXPECT_EQ(bltWholeTile(dst, all, 20, 20, 9, 2, false), DD_OK);
+    other->release();
+    made_.erase(made_.begin() + 2);
+    EXPECT_EQ(bltWholeTile(dst, all, 20, 20, 9, 2, false), kTileNotTaken);
+    bindTileSlot(9, nullptr, 0);
+}
+
 TEST_P(DisplayTest, LostSurfacesRefuseWorkUntilRestoredWithUndefinedContent)
 {
     Surface* s = make(2, 2);
