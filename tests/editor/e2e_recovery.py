@@ -122,7 +122,8 @@ def main():
             fail("the stroke changed nothing in the view")
 
         # The tile selector beside the main window; its context menu deletes
-        # the first tile, which shifts every tile the view shows.
+        # a tile near the grid's top-left corner, which shifts the tiles after
+        # it in the view.
         s.xdo("key", "alt+e", pause=0.3)
         s.xdo("key", "t", pause=0.6)
         selector = s.wait_window(r"^TIX\.\.\.$", newest=True)
