@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,6 +122,44 @@ void BM_TileImageBuild(benchmark::State& state)
     perTile(state, count);
 }
 BENCHMARK(BM_TileImageBuild)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the process in bytes.
+double residentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// What one cache of every tile's image costs beyond the tileset, as a share
+// of the tileset's pixels; the main window and the tile selector hold one
+// each.
+void BM_TileImageMemory(benchmark::State& state)
+{
+    BenchEditor& b = bench();
+    if (!b.ok) {
+        state.SkipWithError("the editor did not start");
+        return;
+    }
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    CTileset tileset;
+    drawTiles(tileset, count);
+    double grown = 0;
+    for (auto _ : state) {
+        CTileImageCache cache;
+        const double before = residentBytes();
+        cache.buildFromTileset(tileset);
+        grown = residentBytes() - before;
+    }
+    state.counters["per_pixel_byte"] = grown / static_cast<double>(tileset.pixelBytes());
+    state.counters["cache_MB"] = grown / 1e6;
+}
+BENCHMARK(BM_TileImageMemory)->Arg(65535)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One pasted tile: the rebuild that follows a Paste Tile.
 void BM_TileImageRebuildOnePasted(benchmark::State& state)

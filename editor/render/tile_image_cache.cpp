@@ -10,6 +10,57 @@
 #include <unordered_map>
 #include <vector>
 
+namespace {
+
+// Caches that show the same tiles (the main window's and the tile selector's)
+// share their driver images: one image per tile content and palette, however
+// many caches show it, counted by its users. A stamp names one content of a
+// tile for the whole process; palettes are interned, so one palette is one
+// pointer.
+struct ImageKey {
+    uint64_t stamp;
+    const void* palette;
+    bool operator==(const ImageKey&) const = default;
+};
+
+struct ImageKeyHash {
+    size_t operator()(const ImageKey& k) const
+    {
+        return std::hash<uint64_t>()(k.stamp) ^ (std::hash<const void*>()(k.palette) << 1);
+    }
+};
+
+struct SharedImage {
+    GfxHandle handle;
+    int32_t users;
+};
+
+std::unordered_map<ImageKey, SharedImage, ImageKeyHash>& sharedImages()
+{
+    static std::unordered_map<ImageKey, SharedImage, ImageKeyHash> images;
+    return images;
+}
+
+std::vector<std::weak_ptr<const std::array<uint8_t, 768>>>& internedPalettes()
+{
+    static std::vector<std::weak_ptr<const std::array<uint8_t, 768>>> palettes;
+    return palettes;
+}
+
+}  // namespace
+
+std::shared_ptr<const CTileImageCache::Palette> CTileImageCache::intern(const Palette& palette)
+{
+    auto& palettes = internedPalettes();
+    std::erase_if(palettes, [](const auto& p) { return p.expired(); });
+    for (const auto& p : palettes)
+        if (auto held = p.lock(); held && *held == palette)
+            return held;
+    auto fresh = std::make_shared<const Palette>(palette);
+    palettes.push_back(fresh);
+    return fresh;
+}
+
 bool CTileImageCache::storeGeometry(int32_t tileWidth, int32_t tileHeight, int32_t count, const uint8_t* palette)
 {
     paletted_ = palette != nullptr;
@@ -56,6 +107,40 @@ GfxHandle CTileImageCache::makeImage(const void* data, int32_t index)
     return image;
 }
 
+GfxHandle CTileImageCache::acquire(const void* data, int32_t index, uint64_t stamp)
+{
+    auto& shared = sharedImages();
+    const ImageKey key{stamp, sharedPalette_.get()};
+    if (const auto hit = shared.find(key); hit != shared.end()) {
+        ++hit->second.users;
+        return hit->second.handle;
+    }
+    const GfxHandle image = makeImage(data, index);
+    if (image != 0)
+        shared.emplace(key, SharedImage{image, 1});
+    return image;
+}
+
+void CTileImageCache::release(GfxHandle image, uint64_t stamp)
+{
+    if (image == 0)
+        return;
+    if (!sharing_) {
+        gfx.gfxFreeImage(image);
+        return;
+    }
+    auto& shared = sharedImages();
+    const auto hit = shared.find(ImageKey{stamp, sharedPalette_.get()});
+    if (hit == shared.end() || hit->second.handle != image) {
+        gfx.gfxFreeImage(image);   // not shared after all
+        return;
+    }
+    if (--hit->second.users == 0) {
+        gfx.gfxFreeImage(image);
+        shared.erase(hit);
+    }
+}
+
 void CTileImageCache::build(const void* data, const uint8_t* palette, int32_t tileWidth, int32_t tileHeight,
                             int32_t count)
 {
@@ -70,28 +155,43 @@ void CTileImageCache::build(const void* data, const uint8_t* palette, int32_t ti
         images_[i] = makeImage(data, i);
 }
 
+bool CTileImageCache::buildShared(const CTileset& tileset)
+{
+    const uint64_t* stamps = tileset.tileStamps();
+    const bool paletted = tileset.bytesPerPixel() == 1;
+    freeAll();
+    if (!storeGeometry(tileset.tileWidth(), tileset.tileHeight(), tileset.tileCount(),
+                       paletted ? tileset.palette().data() : nullptr)) {
+        freeAll();
+        return false;
+    }
+    try {
+        stamps_.assign(stamps, stamps + tileCount_);
+        if (paletted)
+            sharedPalette_ = intern(palette_);
+    } catch (const std::bad_alloc&) {
+        freeAll();
+        return false;
+    }
+    sharing_ = true;
+    const uint8_t* pixels = tileset.pixels();
+    for (int32_t i = 0; i < tileCount_; ++i)
+        images_[i] = acquire(pixels, i, stamps_[i]);
+    return true;
+}
+
 void CTileImageCache::remember(const CTileset& tileset)
 {
     revision_ = tileset.pixelRevision();
-    const uint64_t* stamps = tileset.tileStamps();
-    newestStamp_ = 0;
-    stamps_.clear();
-    if (!stamps)
-        return;
-    try {
-        stamps_.assign(stamps, stamps + tileCount_);   // keeps its storage from one build to the next
-    } catch (const std::bad_alloc&) {
-        stamps_.clear();
-        return;
-    }
-    newestStamp_ = *std::max_element(stamps_.begin(), stamps_.end());
+    newestStamp_ = stamps_.empty() ? 0 : *std::max_element(stamps_.begin(), stamps_.end());
 }
 
-void CTileImageCache::forget()
+bool CTileImageCache::sameKind(const CTileset& tileset) const
 {
-    revision_ = 0;
-    newestStamp_ = 0;
-    stamps_.clear();
+    const bool paletted = tileset.bytesPerPixel() == 1;
+    return revision_ != 0 && sharing_ && tileset.tileStamps() && stamps_.size() == static_cast<size_t>(tileCount_) &&
+           tileWidth_ == tileset.tileWidth() && tileHeight_ == tileset.tileHeight() && paletted_ == paletted &&
+           (!paletted || std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) == 0);
 }
 
 bool CTileImageCache::replaceInPlace(const CTileset& tileset)
@@ -108,58 +208,40 @@ bool CTileImageCache::replaceInPlace(const CTileset& tileset)
             continue;
         if (stamps[i] <= newest)
             return false;   // an older tile in another place: tiles moved
-        if (images_[i] != 0)
-            gfx.gfxFreeImage(images_[i]);
-        images_[i] = makeImage(pixels, i);
+        release(images_[i], stamps_[i]);
         stamps_[i] = stamps[i];
+        images_[i] = acquire(pixels, i, stamps_[i]);
         newer = std::max(newer, stamps[i]);
         complete = complete && images_[i] != 0;
     }
-    if (complete) {
-        revision_ = tileset.pixelRevision();
-        newestStamp_ = newer;
-    } else {
-        forget();
-    }
+    revision_ = complete ? tileset.pixelRevision() : 0;
+    newestStamp_ = newer;
     return true;
-}
-
-bool CTileImageCache::sameKind(const CTileset& tileset) const
-{
-    const bool paletted = tileset.bytesPerPixel() == 1;
-    return revision_ != 0 && tileset.tileStamps() && stamps_.size() == static_cast<size_t>(tileCount_) &&
-           tileWidth_ == tileset.tileWidth() && tileHeight_ == tileset.tileHeight() && paletted_ == paletted &&
-           (!paletted || std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) == 0);
 }
 
 bool CTileImageCache::rebuildChanged(const CTileset& tileset)
 {
-    const uint64_t* stamps = tileset.tileStamps();
-    const int32_t count = tileset.tileCount();
-
     // Tiles were inserted or deleted. Each tile keeps its image when its
     // stamp is found among the old ones; an insert or a delete shifts the
     // rest by one, so the place beside the last match is tried before the
     // whole table is searched.
+    const uint64_t* stamps = tileset.tileStamps();
+    const int32_t count = tileset.tileCount();
     const int32_t oldCount = tileCount_;
     std::vector<GfxHandle> old;
+    std::vector<uint64_t> oldStamps;
     try {
         old.assign(images_.data(), images_.data() + oldCount);
+        oldStamps.assign(stamps, stamps + count);   // the new stamps, swapped in below
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (!images_.resize(count)) {
-        // The old handles are still in `old`; the images go with them.
-        for (GfxHandle image : old)
-            if (image != 0)
-                gfx.gfxFreeImage(image);
-        images_.clear();
-        tileCount_ = 0;
         logWrite("CTileImageCache: no memory for %i tile images", count);
-        return true;
+        return false;   // images_ is as it was: the full build frees it
     }
+    oldStamps.swap(stamps_);
     tileCount_ = count;
-    const std::vector<uint64_t>& oldStamps = stamps_;
     std::unordered_map<uint64_t, int32_t> where;
     auto find = [&](int32_t i, int32_t shift) -> int32_t {
         if (stamps[i] > newestStamp_)
@@ -184,12 +266,11 @@ bool CTileImageCache::rebuildChanged(const CTileset& tileset)
             old[j] = 0;
             shift = j - i;
         } else {
-            images_[i] = makeImage(pixels, i);
+            images_[i] = acquire(pixels, i, stamps_[i]);
         }
     }
-    for (GfxHandle image : old)
-        if (image != 0)
-            gfx.gfxFreeImage(image);
+    for (int32_t j = 0; j < oldCount; ++j)
+        release(old[j], oldStamps[j]);
     return true;
 }
 
@@ -206,11 +287,19 @@ bool CTileImageCache::buildFromTileset(const CTileset& tileset)
     if (revision_ != 0 && revision_ == tileset.pixelRevision() && paletted_ == paletted &&
         (!paletted || std::memcmp(palette_.data(), tileset.palette().data(), palette_.size()) == 0))
         return true;
-    if (sameKind(tileset) && tileset.tileCount() == tileCount_ && replaceInPlace(tileset))
-        return true;
-    if (!sameKind(tileset) || !rebuildChanged(tileset)) {
+    bool built = false;
+    if (sameKind(tileset)) {
+        if (tileset.tileCount() == tileCount_ && replaceInPlace(tileset))
+            return true;
+        built = rebuildChanged(tileset);
+    }
+    if (!built && tileset.tileStamps())
+        built = buildShared(tileset);
+    if (!built) {
+        // No stamps to know the tiles by: images of this cache's own.
         build(tileset.pixels(), paletted ? tileset.palette().data() : nullptr, tileset.tileWidth(),
               tileset.tileHeight(), tileset.tileCount());
+        return true;
     }
     // An image the driver did not make (none loaded yet, or out of images)
     // is tried again next time instead of being taken as done.
@@ -219,23 +308,26 @@ bool CTileImageCache::buildFromTileset(const CTileset& tileset)
     if (complete)
         remember(tileset);
     else
-        forget();
+        revision_ = 0;
     return true;
 }
 
 void CTileImageCache::freeAll()
 {
-    for (int32_t i = 0; i < images_.size(); ++i)
-        if (images_[i] != 0) {
-            gfx.gfxFreeImage(images_[i]);
-            images_[i] = 0;
-        }
+    for (int32_t i = 0; i < images_.size(); ++i) {
+        release(images_[i], i < static_cast<int32_t>(stamps_.size()) ? stamps_[i] : 0);
+        images_[i] = 0;
+    }
     tileCount_ = 0;
     tileWidth_ = 0;
     tileHeight_ = 0;
     images_.clear();
     converted_.reset();
-    forget();
+    revision_ = 0;
+    newestStamp_ = 0;
+    stamps_.clear();
+    sharing_ = false;
+    sharedPalette_.reset();
 }
 
 void CTileImageCache::blitTile(int32_t x, int32_t y, int32_t index) const

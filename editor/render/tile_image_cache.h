@@ -27,7 +27,9 @@ public:
     // Makes the images of the tileset's tiles. Only the tiles whose pixels
     // changed since the last build from a tileset get new images; the others
     // keep theirs (following their tile when tiles were inserted or deleted).
-    // A new tile size, depth or palette makes every image anew.
+    // A new tile size, depth or palette makes every image anew. Caches built
+    // from the same tiles share their images, so a second cache of a tileset
+    // costs no second copy.
     bool buildFromTileset(const CTileset& tileset);
     void freeAll();
     // Nothing for an empty cache or an index outside 0..tileCount-1.
@@ -41,15 +43,20 @@ public:
 private:
     using Palette = std::array<uint8_t, 768>;
 
+    static std::shared_ptr<const Palette> intern(const Palette& palette);
     bool storeGeometry(int32_t tileWidth, int32_t tileHeight, int32_t count, const uint8_t* palette);
     GfxHandle makeImage(const void* data, int32_t index);
+    // The shared image of tile index under its stamp, made when no cache
+    // holds it yet; release gives one up.
+    GfxHandle acquire(const void* data, int32_t index, uint64_t stamp);
+    void release(GfxHandle image, uint64_t stamp);
+    bool buildShared(const CTileset& tileset);
     // True when the images were made from tiles of this tileset's size,
     // depth and palette, with a stamp for each.
     bool sameKind(const CTileset& tileset) const;
-    bool rebuildChanged(const CTileset& tileset);
     bool replaceInPlace(const CTileset& tileset);
+    bool rebuildChanged(const CTileset& tileset);
     void remember(const CTileset& tileset);
-    void forget();
 
     int32_t tileWidth_ = 0;
     int32_t tileHeight_ = 0;
@@ -57,10 +64,13 @@ private:
     CGrowArray images_;
 
     // What the images were made from: the palette mode's colours, and for a
-    // build from a tileset its revision and the stamp of each tile's pixels.
+    // build from a tileset its revision and the stamp of each tile's pixels,
+    // under which its image is shared.
     bool paletted_ = false;
     std::array<uint32_t, 256> colours_{};
     Palette palette_{};
+    std::shared_ptr<const Palette> sharedPalette_;
+    bool sharing_ = false;
     uint64_t revision_ = 0;
     std::vector<uint64_t> stamps_;
     uint64_t newestStamp_ = 0;

@@ -301,4 +301,59 @@ TEST_F(DriverImages, CacheRemakesOnlyTheImagesOfChangedTilesAndShowsTheSame)
     EXPECT_EQ(shownTiles(driver, cache), expectedTiles(ts));
 }
 
+// Two caches of one tileset (the main window's and the tile selector's) hold
+// one driver image per tile between them, and each shows the tileset as it
+// was when it was last built.
+TEST_F(DriverImages, CachesOfOneTilesetShareTheirImages)
+{
+    for (const uint8_t depth : {uint8_t{4}, uint8_t{1}}) {
+        driver.clear();
+        CTileset ts;
+        ASSERT_TRUE(ts.resetTiles(depth, 2, 2, 5));
+        for (size_t b = 0; b < ts.pixelBytes(); ++b)
+            ts.pixels()[b] = static_cast<uint8_t>(b / ts.tileBytes() + 1);
+        ts.palette()[3] = 40;
+        {
+            CTileImageCache main;
+            CTileImageCache selector;
+            ASSERT_TRUE(main.buildFromTileset(ts));
+            ASSERT_TRUE(selector.buildFromTileset(ts));
+            EXPECT_EQ(driver.count("gfxCreateImage"), 5) << int(depth);
+            for (int32_t i = 0; i < 5; ++i)
+                EXPECT_EQ(main.images()[i], selector.images()[i]) << int(depth);
+
+            // A pasted tile: the first rebuild makes its image, the second
+            // takes it and lets the old one go.
+            CTileBuffer buffer;
+            ts.copyTile(buffer, 0);
+            ts.pasteTile(buffer, 2);
+            ASSERT_TRUE(main.buildFromTileset(ts));
+            EXPECT_EQ(driver.count("gfxCreateImage"), 6) << int(depth);
+            EXPECT_EQ(driver.count("gfxFreeImage"), 0) << int(depth);
+            EXPECT_NE(shownTiles(driver, selector), expectedTiles(ts)) << "the selector shows its last build";
+            ASSERT_TRUE(selector.buildFromTileset(ts));
+            EXPECT_EQ(driver.count("gfxCreateImage"), 6) << int(depth);
+            EXPECT_EQ(driver.count("gfxFreeImage"), 1) << int(depth);
+            EXPECT_EQ(shownTiles(driver, main), expectedTiles(ts)) << int(depth);
+            EXPECT_EQ(shownTiles(driver, selector), expectedTiles(ts)) << int(depth);
+
+            // A new palette changes every image of a palette tileset.
+            ts.palette()[3] = 41;
+            ASSERT_TRUE(main.buildFromTileset(ts));
+            ASSERT_TRUE(selector.buildFromTileset(ts));
+            const int remade = depth == 1 ? 5 : 0;
+            EXPECT_EQ(driver.count("gfxCreateImage"), 6 + remade) << int(depth);
+            EXPECT_EQ(driver.count("gfxFreeImage"), 1 + remade) << int(depth);
+            EXPECT_EQ(shownTiles(driver, selector), expectedTiles(ts)) << int(depth);
+
+            main.freeAll();
+            EXPECT_EQ(driver.count("gfxFreeImage"), 1 + remade) << "the selector still shows them";
+            selector.blitTile(0, 0, 4);
+            EXPECT_EQ(driver.callsStartingWith("gfxBlitImage").back(),
+                      "gfxBlitImage " + std::to_string(selector.images()[4]) + " 0 0 1");
+        }
+        EXPECT_EQ(driver.count("gfxFreeImage"), driver.count("gfxCreateImage")) << int(depth);
+    }
+}
+
 }  // namespace
