@@ -136,9 +136,9 @@ double residentBytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// What one cache of every tile's image costs beyond the tileset, as a share
-// of the tileset's pixels; the main window and the tile selector hold one
-// each.
+// What the caches of every tile's image cost beyond the tileset, as a share
+// of the tileset's pixels: the main window's first, then the tile
+// selector's, which shares its images.
 void BM_TileImageMemory(benchmark::State& state)
 {
     BenchEditor& b = bench();
@@ -149,15 +149,21 @@ void BM_TileImageMemory(benchmark::State& state)
     const int32_t count = static_cast<int32_t>(state.range(0));
     CTileset tileset;
     drawTiles(tileset, count);
-    double grown = 0;
+    double first = 0;
+    double second = 0;
     for (auto _ : state) {
-        CTileImageCache cache;
+        CTileImageCache main;
+        CTileImageCache selector;
         const double before = residentBytes();
-        cache.buildFromTileset(tileset);
-        grown = residentBytes() - before;
+        main.buildFromTileset(tileset);
+        const double between = residentBytes();
+        selector.buildFromTileset(tileset);
+        first = between - before;
+        second = residentBytes() - between;
     }
-    state.counters["per_pixel_byte"] = grown / static_cast<double>(tileset.pixelBytes());
-    state.counters["cache_MB"] = grown / 1e6;
+    const double pixels = static_cast<double>(tileset.pixelBytes());
+    state.counters["first_per_pixel_byte"] = first / pixels;
+    state.counters["second_per_pixel_byte"] = second / pixels;
 }
 BENCHMARK(BM_TileImageMemory)->Arg(65535)->Iterations(1)->Unit(benchmark::kMillisecond);
 
