@@ -13,6 +13,7 @@
 #include "platform/winsys/types.h"
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t kFileNameSize = 260;   // 255 characters from a dialog, room for ".map"
 // The main window's title until a document is named or changed.
@@ -109,6 +110,10 @@ public:
     void recoveryHistoryChanged();
     void onTimer(uintptr_t id);
     void recoveryTick();
+    // Puts a map and tileset read or made on the side in place of the open
+    // ones (which the two objects then hold), under name ("" for untitled),
+    // with edit mode 0 and an empty history.
+    void adoptDocuments(CMap& fresh, CTileset& tiles, const std::string& name, bool titled);
     void refreshTitle();
     void updateUndoMenu();
     // Edit/Undo (back) and Edit/Redo; nothing while a mouse button is held.

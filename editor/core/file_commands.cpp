@@ -3,6 +3,7 @@
 #include "editor/core/editor.h"
 
 #include "common/log.h"
+#include "editor/core/folder_guard.h"
 #include "editor/core/format_text.h"
 #include "platform/files/file_names.h"
 #include "platform/winsys/file_dialog.h"
@@ -25,29 +26,6 @@ constexpr const char* kMapFilterName = "V2.x Map files";
 constexpr const char* kMapFilterPattern = "*.map";
 constexpr int32_t kDialogNameSize = 256;   // 255 characters and the NUL
 constexpr const char* kUntitled = "untitled";
-
-// The file dialogs make the chosen folder current. A command that fails
-// afterwards puts the old folder back, so that the names it keeps (the map
-// and its tileset are named relative to it) still mean the same files.
-class FolderGuard {
-public:
-    FolderGuard()
-    {
-        std::error_code error;
-        folder_ = std::filesystem::current_path(error);
-        valid_ = !error;
-    }
-    void restore() const
-    {
-        std::error_code error;
-        if (valid_)
-            std::filesystem::current_path(folder_, error);
-    }
-
-private:
-    std::filesystem::path folder_;
-    bool valid_ = false;
-};
 
 // A box's text is kept in a string of its own: the shared format buffer may
 // be reused by the messages dispatched while the box is open.
@@ -152,19 +130,25 @@ bool CEditor::applyNewMap(const NewMapValues& values)
                 "New Map", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    map.swap(*fresh);
-    tileset.swap(*tiles);
-    fileName[0] = '\0';
-    documentTitled = true;
+    adoptDocuments(*fresh, *tiles, "", true);
+    setScroll(0, 0);
+    refreshTitle();
+    repaint();
+    return true;
+}
+
+void CEditor::adoptDocuments(CMap& fresh, CTileset& tiles, const std::string& name, bool titled)
+{
+    map.swap(fresh);
+    tileset.swap(tiles);
+    std::strncpy(fileName, name.c_str(), sizeof fileName - 1);
+    fileName[sizeof fileName - 1] = '\0';
+    documentTitled = titled;
     tileImages.buildFromTileset(tileset);
     tileSelector.tilesetReplaced();
     overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
     setEditMode(0);
-    setScroll(0, 0);
     history.clear();
-    refreshTitle();
-    repaint();
-    return true;
 }
 
 // "Tarnix v0.99999" until a document is named (New, Open, Save As) or
@@ -225,16 +209,8 @@ bool CEditor::loadMapNamed(const char* name)
         reportFileError("Load Map", false, "tileset", loaded->tilesetName(), tiles->lastError());
         return false;
     }
-    map.swap(*loaded);
-    tileset.swap(*tiles);
-    tileImages.buildFromTileset(tileset);
-    tileSelector.tilesetReplaced();
-    overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
-    std::strncpy(fileName, name, sizeof fileName - 1);
-    fileName[sizeof fileName - 1] = '\0';
-    documentTitled = true;
-    setEditMode(0);
-    history.clear();
+    // The scroll position stays, as Open has always left it.
+    adoptDocuments(*loaded, *tiles, name, true);
     refreshTitle();
     repaint();
     return true;

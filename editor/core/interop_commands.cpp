@@ -2,6 +2,7 @@
 
 #include "editor/core/commands.h"
 #include "editor/core/editor.h"
+#include "editor/core/folder_guard.h"
 #include "editor/core/format_text.h"
 #include "editor/interop/map_picture.h"
 #include "editor/interop/tmx_export.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -24,29 +26,6 @@ constexpr int32_t kDialogNameSize = 256;
 constexpr const char* kImportCaption = "Import TMX";
 constexpr const char* kExportCaption = "Export TMX";
 constexpr const char* kPictureCaption = "Export Picture";
-
-// The file dialogs make the chosen folder current; the map's tileset is
-// named relative to the folder, so an export puts it back, and so does an
-// import that fails.
-class FolderGuard {
-public:
-    FolderGuard()
-    {
-        std::error_code error;
-        folder_ = std::filesystem::current_path(error);
-        valid_ = !error;
-    }
-    void restore() const
-    {
-        std::error_code error;
-        if (valid_)
-            std::filesystem::current_path(folder_, error);
-    }
-
-private:
-    std::filesystem::path folder_;
-    bool valid_ = false;
-};
 
 // The failure in the tool's words, "FILE: reason", in a box of its own.
 void report(CEditor& editor, const char* caption, const InteropError& error, const std::string& file)
@@ -117,20 +96,16 @@ void importTmxCommand(CEditor& editor)
     // unless the TMX names it.
     const std::string tilesetName = std::filesystem::path(stemOf(name)).filename().string() + ".tix";
     InteropError error;
-    if (!importTmx(name, tilesetName, editor.map, editor.tileset, error)) {
+    auto map = std::make_unique<CMap>();
+    auto tiles = std::make_unique<CTileset>();
+    if (!importTmx(name, tilesetName, *map, *tiles, error)) {
         report(editor, kImportCaption, error, name);
         previousFolder.restore();
         return;
     }
-    editor.tileImages.buildFromTileset(editor.tileset);
-    editor.tileSelector.tilesetReplaced();
-    editor.overlayImage.makeShade(editor.tileset.tileWidth(), editor.tileset.tileHeight());
     // Not yet an engine map on disk: untitled, and changed until saved.
-    editor.fileName[0] = '\0';
-    editor.documentTitled = false;
-    editor.setEditMode(0);
+    editor.adoptDocuments(*map, *tiles, "", false);
     editor.setScroll(0, 0);
-    editor.history.clear();
     editor.history.markModified();
     editor.refreshTitle();
     editor.repaint();

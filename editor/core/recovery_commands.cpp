@@ -146,18 +146,10 @@ bool CEditor::openRecoverySet(const RecoverySet& set)
             name.clear();
         }
     }
-    map.swap(*loaded);
-    tileset.swap(*tiles);
-    std::strncpy(fileName, name.c_str(), sizeof fileName - 1);
-    fileName[sizeof fileName - 1] = '\0';
-    tileImages.buildFromTileset(tileset);
-    tileSelector.tilesetReplaced();
-    overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
-    setEditMode(0);
+    adoptDocuments(*loaded, *tiles, name, !name.empty());
     setScroll(0, 0);
     // Changed, as it was when the editor ended; this set stands for it until
     // it is saved, rewritten or let go.
-    history.clear();
     history.markModified();
     recovery.adopt(set.key);
     refreshTitle();

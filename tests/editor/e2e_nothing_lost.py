@@ -11,7 +11,6 @@ screenshot of the painted view is kept as a PNG.
 Usage: e2e_nothing_lost.py TARNIX RUN_FOLDER SCREENSHOT_PNG"""
 
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -25,23 +24,6 @@ CHANGED_TITLE = r"^Tarnix 0\.999 - \[\*demo\.map\]$"
 
 
 class Session(XDesktop):
-    def type_into_dialog(self, title, text):
-        dialog = self.wait_window(title)
-        self.xdo("windowactivate", "--sync", dialog, pause=0.5)
-        self.xdo("key", "ctrl+a")
-        self.xdo("type", "--delay", "30", text)
-        self.xdo("key", "Return", pause=0.8)
-
-    def wait_title(self, window, pattern, timeout=10):
-        deadline = time.time() + timeout
-        title = ""
-        while time.time() < deadline:
-            title = self.run("xdotool", "getwindowname", window, check=False).stdout.strip()
-            if re.match(pattern, title):
-                return
-            time.sleep(0.1)
-        fail("the title is %r, expected %r" % (title, pattern))
-
     def question_box(self, pid, main_window, timeout=10):
         """The window of the editor's process that is not the main window."""
         deadline = time.time() + timeout

@@ -21,21 +21,11 @@ from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
 EDITED_FRAME = 0xFF0000   # the red frame of the tool-bar image of the layer being edited
 
 
-class Session(XDesktop):
-    def type_into_dialog(self, title, text):
-        dialog = self.wait_window(title)
-        self.xdo("windowactivate", "--sync", dialog, pause=0.5)
-        # The name field has the focus; replace whatever it suggests.
-        self.xdo("key", "ctrl+a")
-        self.xdo("type", "--delay", "30", text)
-        self.xdo("key", "Return", pause=0.8)
-
-
 def main():
     if len(sys.argv) != 5:
         fail(__doc__)
     tarnix, run_folder, tool, screenshot = sys.argv[1:]
-    with Session("tarnix-e2e-open-") as s:
+    with XDesktop("tarnix-e2e-open-") as s:
         folder, display, env = s.folder, s.display, s.env
         for name in ("demo.map", "demo.tix"):
             shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))

@@ -31,25 +31,6 @@ CELL = 17        # a tile of the selector's grid and its gap
 GRID_TOP = 32    # the selector's grid starts below its button strip
 
 
-class Session(XDesktop):
-    def type_into_dialog(self, title, text):
-        dialog = self.wait_window(title)
-        self.xdo("windowactivate", "--sync", dialog, pause=0.5)
-        self.xdo("key", "ctrl+a")
-        self.xdo("type", "--delay", "30", text)
-        self.xdo("key", "Return", pause=0.8)
-
-    def wait_title(self, window, pattern, timeout=10):
-        deadline = time.time() + timeout
-        title = ""
-        while time.time() < deadline:
-            title = self.run("xdotool", "getwindowname", window, check=False).stdout.strip()
-            if re.match(pattern, title):
-                return
-            time.sleep(0.1)
-        fail("the title is %r, expected %r" % (title, pattern))
-
-
 def info(tool, command, path):
     result = subprocess.run([tool, command, path], capture_output=True, text=True)
     if result.returncode != 0:
@@ -80,7 +61,7 @@ def main():
     if len(sys.argv) != 5:
         fail(__doc__)
     tarnix, run_folder, tool, screenshot = sys.argv[1:]
-    with Session("tarnix-e2e-recovery-") as s:
+    with XDesktop("tarnix-e2e-recovery-") as s:
         folder, display = s.folder, s.display
         maps = os.path.join(folder, "maps")
         os.mkdir(maps)

@@ -12,6 +12,7 @@ Everything started through it is stopped and the folder removed on exit."""
 import ctypes
 import ctypes.util
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -189,6 +190,26 @@ class XDesktop:
                 return
             time.sleep(0.2)
         fail("window %s did not close" % window)
+
+    def wait_title(self, window, pattern, timeout=10):
+        """Waits until the window's title matches the pattern."""
+        deadline = time.time() + timeout
+        title = ""
+        while time.time() < deadline:
+            title = self.run("xdotool", "getwindowname", window, check=False).stdout.strip()
+            if re.match(pattern, title):
+                return
+            time.sleep(0.1)
+        fail("the title is %r, expected %r" % (title, pattern))
+
+    def type_into_dialog(self, title, text):
+        """Types text into the focused field of a dialog (replacing what it
+        suggests) and presses Return."""
+        dialog = self.wait_window(title)
+        self.xdo("windowactivate", "--sync", dialog, pause=0.5)
+        self.xdo("key", "ctrl+a")
+        self.xdo("type", "--delay", "30", text)
+        self.xdo("key", "Return", pause=0.8)
 
     def geometry(self, window):
         """Position and size as xdotool reports them."""
