@@ -224,6 +224,70 @@ void CMap::setTile(int32_t x, int32_t y, int32_t layer, uint16_t tile)
     d_.tiles[layer][static_cast<size_t>(y) * d_.layers[layer].width + x] = tile;
 }
 
+void CMap::fillCells(int32_t plane, int32_t x, int32_t y, int32_t count, uint16_t value)
+{
+    int32_t width = d_.width;
+    int32_t height = d_.height;
+    if (plane >= 0 && plane < MaxLayers) {
+        if (plane >= d_.layerCount || !d_.tiles[plane])
+            return;
+        width = d_.layers[plane].width;
+        height = d_.layers[plane].height;
+    } else if (plane != 6 && plane != 7) {
+        return;
+    }
+    const int64_t from = std::max<int64_t>(x, 0);
+    const int64_t to = std::min<int64_t>(int64_t{x} + count, width);
+    if (y < 0 || y >= height || to <= from)
+        return;
+    const Change change(observer_);
+    notifyCells(plane, static_cast<int32_t>(from), y, static_cast<int32_t>(to - from));
+    const size_t start = static_cast<size_t>(y) * width + static_cast<size_t>(from);
+    const size_t n = static_cast<size_t>(to - from);
+    if (plane < MaxLayers)
+        std::fill_n(d_.tiles[plane].get() + start, n, value);
+    else if (plane == 6)
+        std::memset(d_.obstruction.get() + start, value == 1 ? 1 : 0, n);
+    else
+        std::memset(d_.zones.get() + start, static_cast<uint8_t>(value), n);
+}
+
+int64_t CMap::remapTiles(int32_t layer, const uint16_t* table)
+{
+    if (table == nullptr || layer < -1 || layer >= d_.layerCount)
+        return 0;
+    const Change change(observer_);
+    int64_t changed = 0;
+    const int32_t first = layer < 0 ? 0 : layer;
+    const int32_t last = layer < 0 ? d_.layerCount - 1 : layer;
+    for (int32_t l = first; l <= last; ++l) {
+        uint16_t* tiles = d_.tiles[l].get();
+        if (!tiles)
+            continue;
+        const int32_t w = d_.layers[l].width;
+        const int32_t h = d_.layers[l].height;
+        for (int32_t y = 0; y < h; ++y) {
+            uint16_t* row = tiles + static_cast<size_t>(y) * w;
+            int32_t x = 0;
+            while (x < w) {
+                if (table[row[x]] == row[x]) {
+                    ++x;
+                    continue;
+                }
+                int32_t end = x + 1;
+                while (end < w && table[row[end]] != row[end])
+                    ++end;
+                notifyCells(l, x, y, end - x);
+                for (int32_t i = x; i < end; ++i)
+                    row[i] = table[row[i]];
+                changed += end - x;
+                x = end;
+            }
+        }
+    }
+    return changed;
+}
+
 uint16_t* CMap::layerTiles(int32_t layer)
 {
     return layer >= 0 && layer < d_.layerCount ? d_.tiles[layer].get() : nullptr;

@@ -78,6 +78,15 @@ public:
 
     uint16_t tileAt(int32_t x, int32_t y, int32_t layer) const;
     void setTile(int32_t x, int32_t y, int32_t layer, uint16_t tile);
+    // count cells of row y from column x of a plane (0-5 a tile layer, 6 the
+    // obstructions, 7 the zones) become value, cut to the plane's edge and
+    // stored as the plane's own setter would. One notification for the run.
+    void fillCells(int32_t plane, int32_t x, int32_t y, int32_t count, uint16_t value);
+    // Every cell of the layer (-1: of every layer) becomes table[cell], the
+    // table holding kTileNumbers entries; only the runs that change are
+    // told. The number of cells changed.
+    static constexpr int32_t kTileNumbers = 65536;
+    int64_t remapTiles(int32_t layer, const uint16_t* table);
     uint16_t* layerTiles(int32_t layer);
     const uint16_t* layerTiles(int32_t layer) const;
 
