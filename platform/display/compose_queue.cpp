@@ -128,7 +128,8 @@ bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, CellEn
     return true;
 }
 
-bool ComposeQueue::recordOffGrid(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed)
+bool ComposeQueue::recordOffGrid(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy,
+                                 bool keyed)
 {
     if (grid_.used || !gridSeen_) {
         // Whatever the cells hold comes first; the grid is then taken anew

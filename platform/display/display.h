@@ -212,7 +212,7 @@ inline Result bltTile(Surface* dest, const Rect& d, Surface* source, int32_t sou
 // The slot follows the surface's memory and state, so a tile is placed by
 // reading one entry of one flat table, and stays placeable across frames
 // until it is bound anew.
-constexpr uint32_t kTileSlots = 1u << 20;  // slot numbers are below this
+constexpr uint32_t kTileSlots = 1u << 20;  // slots are numbered 1 to kTileSlots - 1
 constexpr uint32_t kNoTileTag = ~0u;       // a tag no placement matches
 // Binds `surface` (nullptr for none) to `slot` under `tag`; a surface has
 // at most one slot, and releasing it unbinds it.

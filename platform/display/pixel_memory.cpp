@@ -9,8 +9,11 @@ namespace {
 
 constexpr size_t kLine = 64;
 constexpr size_t kSmallLimit = 4096;
-constexpr size_t kBlockBytes = 256 * 1024;
 constexpr size_t kHugeBytes = size_t(2) << 20;
+// Small surfaces are cut from blocks of one large page each: a frame reads
+// its tiles from all over a big tileset, and with small pages every tile
+// would cost a miss in the address translation as well.
+constexpr size_t kBlockBytes = kHugeBytes;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPooled = false;  // plain allocations keep overruns visible
@@ -34,11 +37,12 @@ struct SmallPool {
         if (left < bytes) {
             // The rest of the old block is given up; blocks live as long
             // as the program.
-            next = static_cast<uint8_t*>(std::aligned_alloc(kLine, kBlockBytes));
+            next = static_cast<uint8_t*>(std::aligned_alloc(kHugeBytes, kBlockBytes));
             if (!next) {
                 left = 0;
                 return nullptr;
             }
+            madvise(next, kBlockBytes, MADV_HUGEPAGE);
             left = kBlockBytes;
         }
         uint8_t* p = next;

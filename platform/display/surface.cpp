@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 #include "platform/display/pixel_memory.h"
@@ -56,6 +57,25 @@ Rect sampled(const Rect& visible, const Rect& d, const Rect& s)
 }
 
 }  // namespace
+
+TileSlotTable::~TileSlotTable()
+{
+    if (slots_)
+        munmap(slots_, size_ * sizeof(TileSlot));
+}
+
+bool TileSlotTable::map()
+{
+    const size_t bytes = size_t(kTileSlots) * sizeof(TileSlot);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    // Fresh pages read as zero: no surface in any slot.
+    slots_ = static_cast<TileSlot*>(memory);
+    size_ = kTileSlots;
+    return true;
+}
 
 bool validSurfaceSize(int32_t width, int32_t height, Format format)
 {
@@ -539,25 +559,35 @@ TileSource tileSource(Surface* surface)
     return surface ? static_cast<detail::SurfaceImpl*>(surface)->sourceId() : 0;
 }
 
+namespace {
+
+// The usual tile, checked and recorded. While the destination is being
+// recorded the queue already stands for everything the general path checks
+// about it: a plain surface, neither lost nor locked (losing or locking it
+// runs the queue first), the row kernels, deferred composition. What is left
+// is the source's entry (usable and of the destination's format in one
+// compare), the rectangles and the failure hooks. False for everything the
+// general path has to take.
+__attribute__((always_inline)) inline bool takeTile(detail::State& st, detail::SurfaceImpl* dst, const Rect& d,
+                                                    uint32_t id, const detail::SourceSlot& s, int32_t sx, int32_t sy,
+                                                    bool keyed)
+{
+    const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
+    return dst && st.queue.dest() == dst && st.armedFailures == 0 && s.bytes == dst->format().bytes &&
+           id != dst->sourceId() && w > 0 && h > 0 && (d.left | d.top | sx | sy) >= 0 && d.right <= dst->width() &&
+           d.bottom <= dst->height() && sx + w <= s.width && sy + h <= s.height &&
+           st.queue.recordTile(id, s, d, sx, sy, keyed);
+}
+
+}  // namespace
+
 Result bltTile(Surface* destination, const Rect& d, TileSource source, int32_t sx, int32_t sy, bool keyed)
 {
     auto* dst = static_cast<detail::SurfaceImpl*>(destination);
     detail::State& st = detail::state();
-    detail::ComposeQueue& q = st.queue;
-    // While the destination is being recorded the queue already stands for
-    // everything the general path checks about it: a plain surface, neither
-    // lost nor locked (losing or locking it runs the queue first), the row
-    // kernels, deferred composition. What is left is the source's entry
-    // (usable and of the destination's format in one compare), the
-    // rectangles and the failure hooks.
-    if (__builtin_expect(dst && q.dest() == dst && st.armedFailures == 0 && source < st.sources.size(), 1)) {
-        detail::SourceSlot& s = st.sources[source];
-        const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
-        if (s.bytes == dst->format().bytes && source != dst->sourceId() && w > 0 && h > 0 &&
-            (d.left | d.top | sx | sy) >= 0 && d.right <= dst->width() && d.bottom <= dst->height() &&
-            sx + w <= s.width && sy + h <= s.height && q.recordTile(source, s, d, sx, sy, keyed))
-            return DD_OK;
-    }
+    if (__builtin_expect(source < st.sources.size() && takeTile(st, dst, d, source, st.sources[source], sx, sy, keyed),
+                         1))
+        return DD_OK;
     return bltTileGeneral(dst, d, source, sx, sy, keyed);
 }
 
@@ -566,8 +596,8 @@ void bindTileSlot(uint32_t slot, Surface* surface, uint32_t tag)
     detail::State& st = detail::state();
     if (slot == 0 || slot >= kTileSlots)
         return;
-    if (slot >= st.tileSlots.size())
-        st.tileSlots.resize(std::max<size_t>(slot + 1, std::min<size_t>(st.tileSlots.size() * 2, kTileSlots)));
+    if (st.tileSlots.size() == 0 && !st.tileSlots.map())
+        return;
     detail::TileSlot& t = st.tileSlots[slot];
     if (t.source != 0)
         st.sourceOwners[t.source]->boundTile = 0;
@@ -590,17 +620,12 @@ Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint3
         return kTileNotTaken;
     const detail::TileSlot& t = st.tileSlots[slot];
     const int64_t right = int64_t(x) + t.view.width, bottom = int64_t(y) + t.view.height;
-    if (t.tag != tag || t.source == 0 || x < clip.left || y < clip.top || right > clip.right || bottom > clip.bottom)
+    if (t.tag != tag || tag == kNoTileTag || t.source == 0 || x < clip.left || y < clip.top || right > clip.right ||
+        bottom > clip.bottom)
         return kTileNotTaken;
     const Rect d{x, y, int32_t(right), int32_t(bottom)};
     auto* dst = static_cast<detail::SurfaceImpl*>(dest);
-    detail::ComposeQueue& q = st.queue;
-    // The usual tile: the checks of bltTile on the slot's copy of the source.
-    if (__builtin_expect(dst && q.dest() == dst && st.armedFailures == 0 && t.view.bytes == dst->format().bytes &&
-                             t.source != dst->sourceId() && d.right > d.left && d.bottom > d.top && (x | y) >= 0 &&
-                             d.right <= dst->width() && d.bottom <= dst->height() &&
-                             q.recordTile(t.source, t.view, d, 0, 0, keyed),
-                         1))
+    if (__builtin_expect(takeTile(st, dst, d, t.source, t.view, 0, 0, keyed), 1))
         return DD_OK;
     return bltTileGeneral(dst, d, t.source, 0, 0, keyed);
 }

@@ -182,6 +182,27 @@ struct TileSlot {
 };
 static_assert(sizeof(TileSlot) == 32);
 
+// The tile slots, indexed by the caller's numbers. Room for all of them is
+// mapped at the first bind, so entries never move; untouched ones cost no
+// memory, and touched ones lie in large pages, since a frame reads them from
+// all over the table.
+class TileSlotTable {
+public:
+    TileSlotTable() = default;
+    ~TileSlotTable();
+    TileSlotTable(const TileSlotTable&) = delete;
+    TileSlotTable& operator=(const TileSlotTable&) = delete;
+    // 0 until the table is mapped, then kTileSlots.
+    size_t size() const { return size_; }
+    TileSlot& operator[](size_t slot) { return slots_[slot]; }
+    // False when the memory cannot be had.
+    bool map();
+
+private:
+    TileSlot* slots_ = nullptr;
+    size_t size_ = 0;
+};
+
 // Recorded blits onto one off-screen destination, kept per band of rows and,
 // for tiles on a grid, per grid cell. Sources are named by their entry in
 // the table of sources. Whatever is recorded may read any surface, so
@@ -346,8 +367,7 @@ struct State {
     std::vector<SourceSlot> sources = std::vector<SourceSlot>(1);
     std::vector<SurfaceImpl*> sourceOwners = std::vector<SurfaceImpl*>(1, nullptr);
     std::vector<uint32_t> freeSources;
-    // Indexed by the caller's numbers; grown as they are bound.
-    std::vector<TileSlot> tileSlots;
+    TileSlotTable tileSlots;
     ComposeQueue queue;
 };
 
