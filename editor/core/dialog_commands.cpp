@@ -63,12 +63,22 @@ void CEditor::runDialogCommand(uint32_t command)
 bool CEditor::promptNewMap(NewMapValues& values)
 {
     CNewMapDlg dialog;
+    // The open map's size and tile size to start from; before anything was
+    // opened, named or changed, a map of 64 x 64 cells of 16 x 16 pixels.
+    const bool nothingOpen = !documentTitled && fileName[0] == '\0' && !history.modified();
+    LayerInfo first{};
+    map.getLayerInfo(first, 0);
+    const bool haveMap = !nothingOpen && first.width > 0 && first.height > 0 && tileset.tileWidth() > 0;
+    dialog.tileWidth = haveMap ? tileset.tileWidth() : 16;
+    dialog.tileHeight = haveMap ? tileset.tileHeight() : 16;
+    dialog.mapWidth = haveMap ? first.width : 64;
+    dialog.mapHeight = haveMap ? first.height : 64;
     if (!dialog.run(instance, hwndMain))
         return false;
     values.tileWidth = dialog.tileWidth;
     values.tileHeight = dialog.tileHeight;
-    // The dialog does not check the map size; the map keeps at least one
-    // cell in each direction.
+    // The dialog refuses empty and zero sizes; the map keeps at least one
+    // cell in each direction whatever it is given.
     values.mapWidth = std::max(dialog.mapWidth, 1);
     values.mapHeight = std::max(dialog.mapHeight, 1);
     return true;

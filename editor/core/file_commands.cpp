@@ -11,6 +11,7 @@
 #include "platform/winsys/messages.h"
 #include "platform/winsys/window_class.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -93,8 +94,8 @@ bool CEditor::askToSaveChanges()
 
 void CEditor::exitProgram()
 {
-    if (askToSaveChanges())
-        postQuitMessage(0);
+    // Exit and Alt+F4 close the window as its close box does.
+    sendMessage(hwndMain, WM_CLOSE, 0, 0);
 }
 
 void CEditor::newMap()
@@ -274,7 +275,9 @@ bool CEditor::saveMap()
 
 bool CEditor::saveMapAs()
 {
+    // The dialog starts with the open map's name, ready to save beside it.
     char chosen[kDialogNameSize] = "";
+    std::memcpy(chosen, fileName, std::min(std::strlen(fileName), sizeof chosen - 1));
     FileDialogParams params;
     params.owner = hwndMain;
     params.filterName = kMapFilterName;

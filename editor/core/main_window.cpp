@@ -93,9 +93,19 @@ LResult CEditor::mainWndProc(Hwnd window, uint32_t message, WParam wParam, LPara
     auto* editor = reinterpret_cast<CEditor*>(getWindowUserData(window));
     if (message == WM_CLOSE || message == WM_QUIT) {
         // The close box asks before unsaved changes go; Cancel, or a save
-        // that failed, keeps the window.
-        if (message == WM_CLOSE && editor && !editor->askToSaveChanges())
+        // that failed, keeps the window. A second request while the question
+        // is open (Alt+F4 seen by both the window manager and the program)
+        // is the same request, not another question.
+        static bool asking = false;
+        if (message == WM_CLOSE && asking)
             return 0;
+        if (message == WM_CLOSE && editor) {
+            asking = true;
+            const bool goOn = editor->askToSaveChanges();
+            asking = false;
+            if (!goOn)
+                return 0;
+        }
         setWindowUserData(window, 0);
         postQuitMessage(0);
         return 0;

@@ -87,9 +87,26 @@ void CListDlg::scroll(winsys::Hwnd window, uint16_t request, int32_t position) {
     fillRows(window, first);
 }
 
+void CListDlg::wheel(winsys::Hwnd window, int32_t delta) {
+    wheelRest_ += delta;
+    const int32_t notches = wheelRest_ / winsys::WHEEL_DELTA;
+    if (notches == 0) return;
+    wheelRest_ -= notches * winsys::WHEEL_DELTA;
+    int32_t& first = firstRow();
+    storeRows(window, first);
+    // The same ends as the scroll bar's arrows.
+    first = std::clamp(first - notches * kWheelRows, 0, kLastFirstRow);
+    winsys::setScrollPos(window, winsys::SB_VERT, first, true);
+    fillRows(window, first);
+}
+
 int32_t CListDlg::msgHandler(winsys::Hwnd window, uint32_t message, winsys::WParam wParam, winsys::LParam) {
     if (message == winsys::WM_VSCROLL) {
         scroll(window, winsys::loWord(wParam), winsys::hiWord(wParam));
+        return 1;
+    }
+    if (message == winsys::WM_MOUSEWHEEL) {
+        wheel(window, static_cast<int16_t>(winsys::hiWord(wParam)));
         return 1;
     }
     if (message == winsys::WM_COMMAND && closesOn(commandId(wParam))) {

@@ -1,6 +1,6 @@
 // The two list dialogs: ten rows over the map's 100 CHR file names or 100
-// movement scripts, scrolled with the dialog's own vertical scroll bar. Rows
-// are stored before every scroll and on closing.
+// movement scripts, scrolled with the dialog's own vertical scroll bar or the
+// mouse wheel. Rows are stored before every scroll and on closing.
 #pragma once
 
 #include "editor/dialogs/modal_dialog.h"
@@ -11,6 +11,7 @@ class CListDlg : public CModalDialog {
 public:
     static constexpr int32_t kEntries = 100;
     static constexpr int32_t kLastFirstRow = 89;
+    static constexpr int32_t kWheelRows = 3;   // entries a notch of the wheel
 
     void run(winsys::Hinstance instance, winsys::Hwnd parent, CMap& map);
 
@@ -34,6 +35,11 @@ protected:
 
 private:
     void scroll(winsys::Hwnd window, uint16_t request, int32_t position);
+    // delta in the wheel's units (WHEEL_DELTA a notch, positive away from
+    // the user); parts of a notch add up.
+    void wheel(winsys::Hwnd window, int32_t delta);
+
+    int32_t wheelRest_ = 0;
 };
 
 class CCHRListDlg : public CListDlg {

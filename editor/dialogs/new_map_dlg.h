@@ -1,5 +1,6 @@
 // The New Map dialog: asks for the tile size, the map size and a tileset name
-// and hands them to the caller; it changes nothing itself.
+// and hands them to the caller; it changes nothing itself. It starts with the
+// sizes the caller puts in the fields below and refuses an empty or zero size.
 #pragma once
 
 #include "editor/dialogs/modal_dialog.h"
@@ -15,6 +16,7 @@ public:
 
     int32_t msgHandler(winsys::Hwnd window, uint32_t message, winsys::WParam wParam,
                        winsys::LParam lParam) override;
+    bool onInitDialog(winsys::Hwnd window) override;
 
     bool confirmed = false;
     int32_t tileWidth = 0;

@@ -1,6 +1,7 @@
 #include "editor/render/map_view.h"
 
 #include "editor/map/map.h"
+#include "editor/render/cell_marks.h"
 #include "editor/render/gfx_api.h"
 #include "editor/render/gfx_image.h"
 #include "editor/render/tile_image_cache.h"
@@ -17,10 +18,10 @@ int64_t parallax(int32_t scroll, int8_t mult, int8_t div)
     return static_cast<int64_t>(scroll) * mult / div;
 }
 
-// Draws the overlay mark on every cell of the map for which `marked` holds,
-// over the part of the map in view.
-template <typename Marked>
-void drawCellOverlay(MapView& view, Marked marked)
+// Calls mark(x, y, cell width, cell height, column, row) for every cell of
+// the map in view, at its view position.
+template <typename Mark>
+void drawCellOverlay(MapView& view, Mark mark)
 {
     const int32_t cw = gfx.gfxImageWidth(view.overlayImage.handle());
     const int32_t ch = gfx.gfxImageHeight(view.overlayImage.handle());
@@ -46,8 +47,7 @@ void drawCellOverlay(MapView& view, Marked marked)
     const int32_t y0 = -(view.scrollY % ch);
     for (int32_t i = 0; i < rows; ++i)
         for (int32_t j = 0; j < cols; ++j)
-            if (marked(firstCol + j, firstRow + i))
-                view.overlayImage.blit(x0 + j * cw, y0 + i * ch);
+            mark(x0 + j * cw, y0 + i * ch, cw, ch, firstCol + j, firstRow + i);
 }
 
 }  // namespace
@@ -115,14 +115,22 @@ void drawObstructionOverlay(MapView& view)
 {
     if (!view.map.isVisible(6))
         return;
-    drawCellOverlay(view, [&](int32_t x, int32_t y) { return view.map.isObstructed(x, y); });
+    drawCellOverlay(view, [&](int32_t x, int32_t y, int32_t cw, int32_t ch, int32_t col, int32_t row) {
+        if (!view.map.isObstructed(col, row))
+            return;
+        view.overlayImage.blit(x, y);
+        drawObstructionMark(x, y, cw, ch);
+    });
 }
 
 void drawZoneOverlay(MapView& view)
 {
     if (!view.map.isVisible(7))
         return;
-    drawCellOverlay(view, [&](int32_t x, int32_t y) { return view.map.zoneAt(x, y) != 0; });
+    drawCellOverlay(view, [&](int32_t x, int32_t y, int32_t cw, int32_t ch, int32_t col, int32_t row) {
+        if (const int32_t zone = view.map.zoneAt(col, row); zone != 0)
+            drawZoneMark(x, y, cw, ch, zone);
+    });
 }
 
 void drawEntityMarkers(MapView& view)

@@ -25,7 +25,7 @@ const MenuEntry kMainMenu[] = {
         {MenuEntry::ITEM, "Export &TMX...", CMD_EXPORT_TMX},
         {MenuEntry::ITEM, "Export &Picture...", CMD_EXPORT_PICTURE},
         {MenuEntry::SEPARATOR},
-        {MenuEntry::ITEM, "E&xit\tCtrl+Alt+Del (several times)", CMD_EXIT},
+        {MenuEntry::ITEM, "E&xit\tAlt+F4", CMD_EXIT},
     {MenuEntry::END},
     {MenuEntry::POPUP, "&Edit"},
         // Greyed until the history has a step to move to.
@@ -112,6 +112,8 @@ const AccelEntry kAccelerators[] = {
     {0, winsys::VK_F2, CMD_ZOOM_FIRST + 1},
     {0, winsys::VK_F3, CMD_ZOOM_FIRST + 2},
     {0, winsys::VK_F4, CMD_ZOOM_FIRST + 3},
+    // Reaches the program only where no window manager takes it for itself.
+    {winsys::ACC_ALT, winsys::VK_F4, CMD_EXIT},
 };
 
 }  // namespace

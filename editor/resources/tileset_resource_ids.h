@@ -21,6 +21,7 @@ constexpr uint32_t kCmdEditTile = 40118;
 // Tile editor dialog "PixmendDlg" and its menu bar.
 constexpr const char* kPixelEditorTemplate = "PixmendDlg";
 constexpr int32_t kPixelEditorMenu = 108;
+constexpr int32_t kPixelEditorAccelerators = 108;
 constexpr int32_t kBrightnessScroll = 1006;
 constexpr int32_t kAlphaScroll = 1007;
 constexpr int32_t kBrightnessText = 1008;
@@ -28,6 +29,7 @@ constexpr int32_t kAlphaText = 1009;
 constexpr int32_t kColourText = 1050;
 constexpr uint32_t kCmdPreviousTile = 1051;
 constexpr uint32_t kCmdNextTile = 1052;
+constexpr int32_t kTileCounterText = 1053;   // "Tile 12 of 300"
 constexpr uint32_t kCmdExit = 40014;
 constexpr uint32_t kCmdRotate = 40015;
 constexpr uint32_t kCmdNoise = 40016;

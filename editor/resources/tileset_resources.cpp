@@ -35,8 +35,8 @@ const MenuEntry kPixelEditorMenuEntries[] = {
     {MenuEntry::ITEM, "E&xit", kCmdExit},
     {MenuEntry::END},
     {MenuEntry::POPUP, "&Edit"},
-    {MenuEntry::ITEM, "Undo", kCmdUndo},
-    {MenuEntry::ITEM, "Redo", kCmdRedo},
+    {MenuEntry::ITEM, "Undo\tCtrl+Z", kCmdUndo},
+    {MenuEntry::ITEM, "Redo\tCtrl+Y", kCmdRedo},
     {MenuEntry::ITEM, "&Clear", kCmdClear},
     {MenuEntry::END},
     {MenuEntry::POPUP, "Effe&cts"},
@@ -45,6 +45,13 @@ const MenuEntry kPixelEditorMenuEntries[] = {
     {MenuEntry::ITEM, "&Rotate\tAlt+Z", kCmdRotate},
     {MenuEntry::ITEM, "&Noise", kCmdNoise},
     {MenuEntry::END},
+};
+
+// The tile editor's own history, under the keys every editor uses for it.
+const winsys::AccelEntry kPixelEditorKeys[] = {
+    {winsys::ACC_CONTROL, 'Z', kCmdUndo},
+    {winsys::ACC_CONTROL, 'Y', kCmdRedo},
+    {static_cast<uint8_t>(winsys::ACC_CONTROL | winsys::ACC_SHIFT), 'Z', kCmdRedo},
 };
 
 const DialogControl kTileSelectorControls[] = {
@@ -73,6 +80,7 @@ const DialogControl kPixelEditorControls[] = {
     {ControlKind::GROUPBOX, -1, "Preview:", 293, 219, 59, 50, 0},
     {ControlKind::PUSHBUTTON, static_cast<int32_t>(kCmdPreviousTile), "<", 396, 253, 16, 16, winsys::WS_TABSTOP},
     {ControlKind::PUSHBUTTON, static_cast<int32_t>(kCmdNextTile), ">", 414, 253, 16, 16, winsys::WS_TABSTOP},
+    {ControlKind::RTEXT, kTileCounterText, "", 355, 242, 75, 9, 0},
 };
 
 const DialogTemplate kPixelEditorDialog = {
@@ -90,6 +98,8 @@ void registerTilesetResources()
                          static_cast<int32_t>(std::size(kTileSelectorMenuEntries)));
     winsys::registerMenu(kPixelEditorMenu, kPixelEditorMenuEntries,
                          static_cast<int32_t>(std::size(kPixelEditorMenuEntries)));
+    winsys::registerAccelerators(kPixelEditorAccelerators, kPixelEditorKeys,
+                                 static_cast<int32_t>(std::size(kPixelEditorKeys)));
     winsys::registerDialog(kTileSelectorDialog);
     winsys::registerDialog(kPixelEditorDialog);
 }

@@ -5,6 +5,7 @@
 #include "editor/resources/tileset_resource_ids.h"
 #include "editor/tileset/tileset.h"
 #include "platform/winsys/dialog.h"
+#include "platform/winsys/menu.h"
 #include "platform/winsys/message_box.h"
 #include "platform/winsys/messages.h"
 #include "platform/winsys/scroll.h"
@@ -48,6 +49,47 @@ uint32_t CPixelEditor::brighten(int32_t b, uint32_t colour) const
     return rgba(scale(red(colour)), scale(green(colour)), scale(blue(colour)), static_cast<uint32_t>(alpha_) & 0xFF);
 }
 
+uint32_t CPixelEditor::shownOver(uint32_t pixel, bool dark) const
+{
+    const uint32_t board = dark ? kCheckerDark : kCheckerLight;
+    uint32_t colour = pixel;
+    if (paletteMode()) {
+        const uint8_t* p = work_.palette().data() + (pixel & 0xFF) * 3;
+        const uint32_t r = (p[0] & 63u) * 4, g = (p[1] & 63u) * 4, b = (p[2] & 63u) * 4;
+        const bool seeThrough = (pixel & 0xFF) == 0 && r == 0 && g == 0 && b == 0;
+        colour = rgba(r, g, b, seeThrough ? 0 : 255);
+    }
+    // Only the fully see-through show the board; any other alpha shows the
+    // colour itself, as the swatches always have.
+    if (alphaOf(colour) != 0)
+        return colour | 0xFF000000u;
+    return rgba((board >> 16) & 0xFF, (board >> 8) & 0xFF, board & 0xFF, 255);
+}
+
+void CPixelEditor::composeWork(CGfxImage& image, int32_t scale, int32_t square) const
+{
+    const int32_t w = work_.width() * scale;
+    const int32_t h = work_.height() * scale;
+    if (w < 1 || h < 1)
+        return;
+    std::vector<uint32_t> shown(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            shown[static_cast<size_t>(y) * w + x] =
+                shownOver(work_.getPixel(x / scale, y / scale), ((x / square + y / square) & 1) != 0);
+    image.setPixels(shown.data(), nullptr, w, h);
+}
+
+void CPixelEditor::fillSwatch(CGfxImage& swatch, uint32_t colour) const
+{
+    constexpr int32_t kSize = 8;
+    uint32_t shown[kSize * kSize];
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            shown[y * kSize + x] = shownOver(colour, ((x / 2 + y / 2) & 1) != 0);
+    swatch.setPixels(shown, nullptr, kSize, kSize);
+}
+
 uint32_t CPixelEditor::withAlpha(int32_t a, uint32_t colour)
 {
     return (static_cast<uint32_t>(a) << 24) | (colour & 0xFFFFFF);
@@ -81,6 +123,7 @@ int64_t CPixelEditor::run(Hinstance instance, Hwnd owner, CTileset& tileset, int
     ended_ = false;
     leftWasDown_ = rightWasDown_ = false;
     lastPainted_ = false;
+    keys_ = loadAccelerators(instance, tileset_ids::kPixelEditorAccelerators);
 
     refreshView();
     makeSwatches();
@@ -92,7 +135,10 @@ int64_t CPixelEditor::run(Hinstance instance, Hwnd owner, CTileset& tileset, int
 
     const int64_t result = runModal(instance, tileset_ids::kPixelEditorTemplate, owner);
     window_ = nullptr;
+    destroyAcceleratorTable(keys_);
+    keys_ = nullptr;
     view_.free();
+    preview_.free();
     picker_.free();
     leftSwatch_.free();
     rightSwatch_.free();
@@ -101,12 +147,22 @@ int64_t CPixelEditor::run(Hinstance instance, Hwnd owner, CTileset& tileset, int
 
 void CPixelEditor::refreshView()
 {
-    view_.setPixels(work_.pixels(), paletteMode() ? work_.palette().data() : nullptr, work_.width(), work_.height());
+    // Two squares of the board across each tile pixel in the enlarged view;
+    // squares of two pixels in the one-to-one preview.
+    composeWork(view_, 2, 1);
+    composeWork(preview_, 1, 2);
 }
 
 void CPixelEditor::refreshThumb(CGfxImage& thumb)
 {
-    thumb.setPixels(work_.pixels(), paletteMode() ? work_.palette().data() : nullptr, work_.width(), work_.height());
+    composeWork(thumb, 1, 2);
+}
+
+void CPixelEditor::refreshCounter()
+{
+    if (window_ && tileset_)
+        setDlgItemText(window_, tileset_ids::kTileCounterText,
+                       formatText("Tile %i of %i", static_cast<int>(index_), static_cast<int>(tileset_->tileCount())));
 }
 
 void CPixelEditor::makeSwatches()
@@ -194,6 +250,7 @@ void CPixelEditor::gotoTile(int32_t i)
     refreshView();
     makeSwatches();
     buildPicker();
+    refreshCounter();
 }
 
 bool CPixelEditor::hasUnwrittenEdits() const
@@ -223,10 +280,15 @@ void CPixelEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
 {
     const bool leftDown = (keyFlags & MK_LBUTTON) != 0;
     const bool rightDown = (keyFlags & MK_RBUTTON) != 0;
-    if (leftDown && !leftWasDown_)
+    // Every press starts a stroke: the same pixel is skipped only within one.
+    if (leftDown && !leftWasDown_) {
         pushUndo();
-    if (rightDown && !rightWasDown_)
+        lastPainted_ = false;
+    }
+    if (rightDown && !rightWasDown_) {
         pushUndo();   // a duplicate when both went down together, and skipped as one
+        lastPainted_ = false;
+    }
     leftWasDown_ = leftDown;
     rightWasDown_ = rightDown;
 
@@ -370,26 +432,18 @@ void CPixelEditor::paint()
     gfx.gfxClipWnd(0, 0, 640, 480);
     blitInto(picker_, kPickerRect);
     if (paletteMode()) {
-        const auto& pal = work_.palette();
-        const auto packEntry = [&pal](uint32_t index) {
-            const uint8_t* p = pal.data() + (index & 0xFF) * 3;
-            return gfx.gfxPackPixel((p[0] & 63) * 4, (p[1] & 63) * 4, (p[2] & 63) * 4, 255);
-        };
         const auto marker = [this](const CGfxImage& swatch, uint32_t index) {
             index &= 0xFF;
             swatch.directBlit(kPickerRect.left + static_cast<int32_t>(index % 16) * 8 - 1,
                               kPickerRect.top + static_cast<int32_t>(index / 16) * 8 - 1, 10, 10, false);
         };
-        leftSwatch_.fill(packEntry(leftColour_));
+        fillSwatch(leftSwatch_, leftColour_ & 0xFF);
         marker(leftSwatch_, leftColour_);
-        rightSwatch_.fill(packEntry(rightColour_));
+        fillSwatch(rightSwatch_, rightColour_ & 0xFF);
         marker(rightSwatch_, rightColour_);
     } else {
-        leftSwatch_.fill(gfx.gfxPackPixel(static_cast<int32_t>(red(leftColour_)), static_cast<int32_t>(green(leftColour_)),
-                                          static_cast<int32_t>(blue(leftColour_)), 255));
-        rightSwatch_.fill(gfx.gfxPackPixel(static_cast<int32_t>(red(rightColour_)),
-                                           static_cast<int32_t>(green(rightColour_)),
-                                           static_cast<int32_t>(blue(rightColour_)), 255));
+        fillSwatch(leftSwatch_, leftColour_);
+        fillSwatch(rightSwatch_, rightColour_);
     }
     blitInto(leftSwatch_, kLeftSwatchRect);
     blitInto(rightSwatch_, kRightSwatchRect);
@@ -405,7 +459,7 @@ void CPixelEditor::paint()
                                   static_cast<int>(green(rightColour_)), static_cast<int>(blue(rightColour_)),
                                   static_cast<int>(alphaOf(rightColour_))));
     blitInto(view_, kViewRect);
-    blitInto(view_, previewRect());
+    blitInto(preview_, previewRect());
     undoThumb_.directBlit(595, 298, work_.width(), work_.height(), false);
     redoThumb_.directBlit(555, 298, work_.width(), work_.height(), false);
 }
@@ -413,6 +467,8 @@ void CPixelEditor::paint()
 bool CPixelEditor::onInitDialog(Hwnd window)
 {
     window_ = window;
+    setDialogAccelerators(window, keys_);
+    refreshCounter();
     return true;
 }
 

@@ -22,6 +22,9 @@ public:
     static constexpr winsys::Rect kLeftSwatchRect{555, 158, 585, 188};
     static constexpr winsys::Rect kRightSwatchRect{595, 158, 625, 188};
     static constexpr int32_t kPickerSize = 256;
+    // See-through pixels are shown over squares of these two greys (0xRRGGBB).
+    static constexpr uint32_t kCheckerLight = 0xC8C8C8;
+    static constexpr uint32_t kCheckerDark = 0x787878;
 
     CPixelEditor() = default;
     ~CPixelEditor() override = default;
@@ -73,6 +76,10 @@ public:
     size_t undoDepth() const { return undoStack_.size(); }
     size_t redoDepth() const { return redoStack_.size(); }
     winsys::Rect previewRect() const;
+    // The pixel as it is shown (0xAABBGGRR, opaque): a see-through pixel
+    // (alpha 0) as the checkerboard square, `dark` or light. Palette index 0
+    // is see-through when it is black, as the map's colour key makes it.
+    uint32_t shownOver(uint32_t pixel, bool dark) const;
     winsys::Hwnd window() const { return window_; }
     // The dialog was told to end; its loop closes it after the current message.
     bool ended() const { return ended_; }
@@ -80,6 +87,11 @@ public:
 private:
     void refreshView();
     void refreshThumb(CGfxImage& thumb);
+    void refreshCounter();
+    // The working copy drawn over a checkerboard, each tile pixel `scale`
+    // image pixels wide and a square of the board `square` image pixels.
+    void composeWork(CGfxImage& image, int32_t scale, int32_t square) const;
+    void fillSwatch(CGfxImage& swatch, uint32_t colour) const;
     void makeSwatches();
     void runCommand(uint32_t command);
     // Before edits that were not written back are dropped: asks "Save changes
@@ -97,6 +109,8 @@ private:
     std::deque<CTileBuffer> undoStack_;
     std::deque<CTileBuffer> redoStack_;
     CGfxImage view_;
+    CGfxImage preview_;
+    winsys::Haccel keys_ = nullptr;
     CGfxImage picker_;
     CGfxImage leftSwatch_;
     CGfxImage rightSwatch_;

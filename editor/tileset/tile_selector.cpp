@@ -44,12 +44,58 @@ void CTileSelector::show(Hinstance instance, Hwnd owner, CTileset& tileset)
     setWindowUserData(window_, reinterpret_cast<int64_t>(this));
     owner_ = owner;
     instance_ = instance;
+    if (!isWindowVisible(window_))
+        place();
     showWindow(window_, SW_SHOW);
     // Showing an already shown window sends no WM_SHOWWINDOW; every showing
     // still starts at the top row.
     scrollTo(0);
     visible_ = true;
     draw();
+}
+
+Rect CTileSelector::firstPlace(const Rect& mainWindow, int32_t mapTop, int32_t width, int32_t height,
+                               const Rect& workArea)
+{
+    constexpr int32_t kShortest = 120;   // the button strip and a few rows
+    Rect r{};
+    if (workArea.right - mainWindow.right >= width) {
+        r.left = mainWindow.right;
+        r.top = mainWindow.top;
+    } else {
+        r.left = mainWindow.right - width;
+        r.top = mapTop;
+        if (r.top + height > workArea.bottom)
+            height = std::max(kShortest, workArea.bottom - r.top);
+    }
+    r.left = std::clamp(r.left, workArea.left, std::max(workArea.left, workArea.right - width));
+    r.top = std::clamp(r.top, workArea.top, std::max(workArea.top, workArea.bottom - height));
+    r.right = r.left + width;
+    r.bottom = r.top + height;
+    return r;
+}
+
+void CTileSelector::place()
+{
+    Rect own{};
+    if (!getWindowRect(window_, own))
+        return;
+    if (placed_) {
+        moveWindow(window_, place_.left, place_.top, place_.width(), place_.height(), false);
+        return;
+    }
+    Rect mainWindow{};
+    Rect work{};
+    if (!owner_ || !getWindowRect(owner_, mainWindow) || !getWorkArea(owner_, work))
+        return;
+    Point clientTop{0, 0};
+    clientToScreen(owner_, clientTop);
+    int32_t mapTop = clientTop.y;
+    Rect bar{};
+    if (Hwnd toolbar = getDlgItem(owner_, IDC_TOOLBAR); toolbar && getWindowRect(toolbar, bar))
+        mapTop = std::max(mapTop, bar.bottom);
+    const Rect r = firstPlace(mainWindow, mapTop, own.width(), own.height(), work);
+    moveWindow(window_, r.left, r.top, r.width(), r.height(), false);
 }
 
 void CTileSelector::hide()
@@ -275,8 +321,10 @@ LResult CTileSelector::handleMessage(Hwnd window, uint32_t message, WParam wPara
     }
     case WM_SHOWWINDOW:
         // Drawing into a hidden window would only disturb the driver's target.
-        if (wParam == 0)
+        if (wParam == 0) {
             visible_ = false;
+            placed_ = getWindowRect(window, place_);
+        }
         [[fallthrough]];
     case WM_INITDIALOG:
         scrollTo(0);

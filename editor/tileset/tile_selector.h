@@ -24,7 +24,9 @@ public:
     ~CTileSelector();
 
     // Creates the window on the first call; binds the tileset, rebuilds the
-    // tile images, shows the window at the top row and draws it.
+    // tile images, shows the window at the top row and draws it. A hidden
+    // window comes back where the user last had it; the first time it opens
+    // beside the owner (firstPlace).
     void show(winsys::Hinstance instance, winsys::Hwnd owner, CTileset& tileset);
     // Hides the window and releases the tile images.
     void hide();
@@ -56,12 +58,20 @@ public:
     int32_t columns() const;
     int32_t visibleRows() const;
 
+    // Where a window of the size goes first, inside the work area: right of
+    // the main window when there is room for it, else over the main window's
+    // map area (from mapTop down, the tool bar's bottom) at its right edge,
+    // made shorter when it would reach below the work area.
+    static winsys::Rect firstPlace(const winsys::Rect& mainWindow, int32_t mapTop, int32_t width, int32_t height,
+                                   const winsys::Rect& workArea);
+
     // Program-wide: the tile clipboard and the last click in grid coordinates.
     static CTileBuffer& clipboard();
     static winsys::Point lastClick() { return lastClick_; }
 
 private:
     void rebuildImages();
+    void place();
     void runCommand(uint32_t command);
     void editTile(int32_t index);
     void onSize(uint32_t sizeType);
@@ -75,6 +85,8 @@ private:
     winsys::Hinstance instance_ = nullptr;
     winsys::Hmenu menu_ = nullptr;
     bool visible_ = false;
+    bool placed_ = false;       // place_ holds where the window was when last hidden
+    winsys::Rect place_{};
     CTileset* tileset_ = nullptr;
     CEditHistory* history_ = nullptr;
     CTileImageCache images_;

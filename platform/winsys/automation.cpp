@@ -4,6 +4,7 @@
 #include "platform/winsys/automation.h"
 
 #include "platform/winsys/control_state.h"
+#include "platform/winsys/dialog.h"
 #include "platform/winsys/keys.h"
 #include "platform/winsys/menu.h"
 
@@ -150,10 +151,11 @@ bool takeFileDialogAnswer(std::string& path)
 }
 
 void recordFileDialog(bool save, const char* title, const char* filterName, const char* filterPattern,
-                      uint32_t flags, bool accepted)
+                      uint32_t flags, bool accepted, const char* suggestedName)
 {
     state().fileDialogs.push_back({save, title ? title : "", filterName ? filterName : "",
-                                   filterPattern ? filterPattern : "", flags, accepted});
+                                   filterPattern ? filterPattern : "", flags, accepted,
+                                   suggestedName ? suggestedName : ""});
 }
 
 void notifyDialogShown(Window* dialog)
@@ -318,9 +320,15 @@ bool mouseInput(Hwnd window, MouseAction action, MouseButton button, int32_t x, 
     default: break;
     }
     if (action == MouseAction::WHEEL) {
-        QWheelEvent event(local, global, QPoint(), QPoint(0, wheelDelta), held, modifiers,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        // Qt passes a real wheel event that a widget leaves on to its parents,
+        // but not a synthetic one; do as it does for the user's.
+        for (QWidget* to = target; to; to = to->parentWidget()) {
+            QWheelEvent event(to->mapFromGlobal(global), global, QPoint(), QPoint(0, wheelDelta), held, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(to, &event);
+            if (event.isAccepted() || to->isWindow())
+                break;
+        }
         return true;
     }
     QEvent::Type type = action == MouseAction::PRESS     ? QEvent::MouseButtonPress
@@ -380,7 +388,10 @@ int32_t pumpMessages(Haccel accelerators)
             core().queue.push_front(msg);   // left for the program's own loop
             break;
         }
-        if (!accelerators || !translateAccelerator(msg.hwnd, accelerators, msg)) {
+        // A dialog holding the window may have the key for one of its commands.
+        const bool taken = translateDialogAccelerator(msg) ||
+                           (accelerators && translateAccelerator(msg.hwnd, accelerators, msg));
+        if (!taken) {
             translateMessage(msg);
             dispatchMessage(msg);
         }

@@ -31,6 +31,7 @@ struct FileDialogRecord {
     std::string filterPattern;
     uint32_t flags = 0;
     bool accepted = false;
+    std::string suggestedName;   // the name the dialog started with
 };
 void queueFileDialogAnswer(const std::string& path);
 void queueFileDialogCancel();

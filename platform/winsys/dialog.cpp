@@ -304,6 +304,27 @@ bool isDialogMessage(Hwnd dialog, const Msg& msg)
     return true;
 }
 
+bool setDialogAccelerators(Hwnd dialog, Haccel table)
+{
+    Window* w = live(dialog);
+    if (!w || !w->dialog)
+        return false;
+    w->dialog->accelerators = table;
+    return true;
+}
+
+bool translateDialogAccelerator(const Msg& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    Window* dialog = live(msg.hwnd);
+    while (dialog && !dialog->dialog)
+        dialog = dialog->parent;
+    if (!dialog || !dialog->dialog->accelerators)
+        return false;
+    return translateAccelerator(dialog, dialog->dialog->accelerators, msg);
+}
+
 LResult defDialogProc(Hwnd dialog, uint32_t message, WParam wParam, LParam lParam)
 {
     Window* w = live(dialog);

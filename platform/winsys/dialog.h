@@ -32,6 +32,15 @@ bool endDialog(Hwnd dialog, int64_t result);
 // Handles the dialog manager's keys for `dialog` (see above). True when the
 // message was consumed.
 bool isDialogMessage(Hwnd dialog, const Msg& msg);
+// Keys of a dialog's own commands: a key of the table pressed anywhere in the
+// dialog sends the table's command to the dialog as WM_COMMAND (notification
+// CMD_FROM_ACCELERATOR). The table stays the caller's, who removes it
+// (nullptr) before destroying it.
+bool setDialogAccelerators(Hwnd dialog, Haccel table);
+// Offers a key message to the accelerators of the dialog that holds its
+// window; true when one took it (the message is then not to be dispatched).
+// Modal loops and automation::pumpMessages do this themselves.
+bool translateDialogAccelerator(const Msg& msg);
 // The dialog manager's default handling, used for messages the dialog
 // procedure leaves.
 LResult defDialogProc(Hwnd dialog, uint32_t message, WParam wParam, LParam lParam);

@@ -78,6 +78,7 @@ bool run(FileDialogParams& p, bool save)
     ensureApp();
     if (!p.fileName || p.fileNameCapacity <= 0)
         return false;
+    const std::string suggested(p.fileName, strnlen(p.fileName, static_cast<size_t>(p.fileNameCapacity)));
     std::string chosen;
     bool answered = false;
     if (takeFileDialogAnswer(chosen))
@@ -85,7 +86,7 @@ bool run(FileDialogParams& p, bool save)
     else if (!automationHeadless())
         answered = askPerson(p, save, chosen);
     const bool accepted = answered && accept(p, save, chosen);
-    recordFileDialog(save, p.title, p.filterName, p.filterPattern, p.flags, accepted);
+    recordFileDialog(save, p.title, p.filterName, p.filterPattern, p.flags, accepted, suggested.c_str());
     return accepted;
 }
 

@@ -47,6 +47,7 @@ struct DialogState {
     bool ended = false;
     int64_t result = 0;
     bool holdNotification = false;   // being shown by the dialog manager itself
+    Haccel accelerators = nullptr;   // keys of the dialog's own menu, not owned
 };
 
 struct ControlState;   // controls.cpp
@@ -192,7 +193,7 @@ bool takePopupAnswer(uint32_t& command);
 // True when an answer was queued; `path` empty means cancel.
 bool takeFileDialogAnswer(std::string& path);
 void recordFileDialog(bool save, const char* title, const char* filterName, const char* filterPattern,
-                      uint32_t flags, bool accepted);
+                      uint32_t flags, bool accepted, const char* suggestedName);
 
 // RAII marker for our Qt event handlers.
 struct QtEventScope {

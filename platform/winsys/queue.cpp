@@ -208,6 +208,8 @@ bool runModalLoop(const std::function<bool()>& done, Window* dialog)
         }
         if (dialog && live(dialog) && isDialogMessage(dialog, msg))
             continue;
+        if (translateDialogAccelerator(msg))
+            continue;
         translateMessage(msg);
         dispatchMessage(msg);
     }

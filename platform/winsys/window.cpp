@@ -507,6 +507,22 @@ bool getScreenRect(Rect& out)
     return true;
 }
 
+bool getWorkArea(Hwnd window, Rect& out)
+{
+    ensureApp();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (Window* w = live(window)) {
+        QWidget* top = w->frame ? static_cast<QWidget*>(w->frame) : w->widget.data();
+        if (top && top->screen())
+            screen = top->screen();
+    }
+    if (!screen)
+        return false;
+    const QRect r = screen->availableGeometry();
+    out = Rect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return true;
+}
+
 Hwnd windowFromPoint(Point screenPoint)
 {
     ensureApp();

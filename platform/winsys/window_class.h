@@ -140,6 +140,10 @@ bool updateWindow(Hwnd window);
 
 // The primary screen in screen coordinates.
 bool getScreenRect(Rect& out);
+// The part of the screen a window may use (without the desktop's panels and
+// docks) on the screen that holds most of `window`, or the primary screen
+// for nullptr.
+bool getWorkArea(Hwnd window, Rect& out);
 
 // The window at a screen point (the deepest child), nullptr for none.
 Hwnd windowFromPoint(Point screenPoint);

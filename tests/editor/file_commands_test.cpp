@@ -98,6 +98,19 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingTheFileTheExtensionLeadsTo)
     EXPECT_STREQ(editor->fileName, "level.map");
 }
 
+TEST_F(FileCommandsTest, SaveAsStartsWithTheNameOfTheOpenMap)
+{
+    automation::queueFileDialogAnswer("level");
+    command(CMD_SAVE_MAP_AS);
+    ASSERT_STREQ(editor->fileName, "level.map");
+    automation::queueFileDialogCancel();
+    command(CMD_SAVE_MAP_AS);
+    ASSERT_EQ(automation::fileDialogs().size(), 2u);
+    EXPECT_EQ(automation::fileDialogs()[0].suggestedName, "");   // nothing named yet
+    EXPECT_EQ(automation::fileDialogs()[1].suggestedName, "level.map");
+    EXPECT_STREQ(editor->fileName, "level.map");
+}
+
 TEST_F(FileCommandsTest, SaveWithoutANameAsksForOneAndCancelChangesNothing)
 {
     automation::queueFileDialogCancel();

@@ -1,11 +1,14 @@
 // The map view's pixels, read back from the main window's client surface.
 #include "editor/core/commands.h"
+#include "editor/render/cell_marks.h"
 #include "tests/editor/editor_fixture.h"
 
 #include "platform/winsys/messages.h"
 #include "platform/winsys/surface.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace editor_test {
 namespace {
@@ -150,27 +153,69 @@ TEST_F(MapViewTest, LayerWithDivisorZeroFromAFileStaysInPlace)
     EXPECT_EQ(at(16), kRed);
 }
 
-TEST_F(MapViewTest, ObstructionsAndZonesDarkenEveryOtherPixelOfTheirCells)
+// Each mark has a dark outer and a light inner outline, so it shows on black
+// and on white tiles; a zone's band has the zone's own colour and a cell of
+// 16 pixels holds its number. Hidden overlays draw nothing.
+TEST_F(MapViewTest, ObstructionAndZoneMarksShowOnDarkAndBrightTilesAndZonesHaveTheirOwnColour)
 {
-    fillLayer(0, 1);
-    editor->map.setObstructed(0, 0, 1);
-    editor->map.setZone(2, 1, 9);
-    editor->map.setVisible(6, true);
-    editor->map.setVisible(7, true);
-    paintView();
-    EXPECT_EQ(at(0, 0), kGreen);
-    EXPECT_TRUE(dark(at(1, 0)));
-    EXPECT_TRUE(dark(at(0, 1)));
-    EXPECT_EQ(at(1, 1), kGreen);
-    EXPECT_EQ(at(17, 0), kGreen);          // cell (1, 0) is free
-    EXPECT_TRUE(dark(at(33, 16)));         // the zone cell (2, 1)
-    EXPECT_EQ(at(32, 16), kGreen);
-    EXPECT_EQ(at(33, 0), kGreen);
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    for (const uint8_t v : {uint8_t{0}, uint8_t{255}}) {
+        fillTile(3, v, v, v);
+        rebuildTiles();
+        fillLayer(0, 3);
+        editor->map.setObstructed(0, 0, 1);
+        editor->map.setZone(2, 1, 1);   // cells (2, 1) and (3, 1): view x 32 and 48, y 16
+        editor->map.setZone(3, 1, 2);
+        editor->map.setVisible(6, true);
+        editor->map.setVisible(7, true);
+        paintView();
+        // The driver keeps tile pixels of pure black off its colour key, so
+        // the tile shows as a cell far from the marks does.
+        const uint32_t tile = at(200, 100);
+        ASSERT_TRUE(v ? tile == kWhite : dark(tile)) << std::hex << tile;
+        const auto name = [&](const char* what) { return std::string(what) + (v ? " on white" : " on black"); };
+        EXPECT_EQ(at(0, 0), kClear) << name("obstruction, outer outline");
+        EXPECT_EQ(at(1, 5), kWhite) << name("obstruction, inner outline");
+        EXPECT_EQ(at(17, 0), tile) << name("a free cell");
+        for (int32_t zone : {1, 2}) {
+            const int32_t x = 16 + zone * 16;
+            EXPECT_EQ(at(x, 16), kClear) << name("zone, outer outline");
+            EXPECT_EQ(at(x + 1, 20), kWhite) << name("zone, inner outline");
+            EXPECT_EQ(at(x + 2, 20), zoneColour(zone)) << name("zone band");
+            EXPECT_EQ(at(x + 3, 27), zoneColour(zone)) << name("zone band");
+        }
+        EXPECT_NE(zoneColour(1), zoneColour(2));
+        // "1" on its dark plate at the centre of the 16-pixel cell: the
+        // glyph's top is its middle column, with the plate left of it.
+        EXPECT_EQ(at(32 + 5 + 2, 16 + 4 + 1), zoneColour(1)) << name("the zone's number");
+        EXPECT_EQ(at(32 + 5 + 1, 16 + 4 + 1), kClear) << name("the number's plate");
 
-    editor->map.setVisible(6, false);
-    paintView();
-    EXPECT_EQ(at(1, 0), kGreen);
-    EXPECT_TRUE(dark(at(33, 16)));
+        editor->map.setVisible(6, false);
+        editor->map.setVisible(7, false);
+        paintView();
+        EXPECT_EQ(at(0, 0), tile);
+        EXPECT_EQ(at(34, 20), tile);
+        editor->map.setObstructed(0, 0, 0);
+        editor->map.setZone(2, 1, 0);
+        editor->map.setZone(3, 1, 0);
+    }
+}
+
+// Every zone's colour stands apart from the next numbers' and from the
+// outlines.
+TEST(ZoneColours, NeighboursDifferAndNoneIsBlackOrWhite)
+{
+    const auto distance = [](uint32_t a, uint32_t b) {
+        int32_t d = 0;
+        for (int32_t shift : {0, 8, 16})
+            d += std::abs(static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF));
+        return d;
+    };
+    for (int32_t z = 1; z < 255; ++z) {
+        EXPECT_GE(distance(zoneColour(z), zoneColour(z + 1)), 150) << z;
+        EXPECT_GE(distance(zoneColour(z), 0x000000), 255) << z;
+        EXPECT_GE(distance(zoneColour(z), 0xFFFFFF), 200) << z;
+    }
 }
 
 TEST_F(MapViewTest, EntityMarksAreCutAtTheViewEdges)

@@ -1,5 +1,5 @@
 // The question before unsaved work is dropped: the close box, File/Exit,
-// File/Open and File/New, each without changes, and with changes answered
+// Alt+F4, File/Open and File/New, each without changes, and with changes answered
 // Save, Don't Save, Cancel and Save with a save that fails. Also the title
 // that shows the change mark, and what File/New leaves behind.
 #include "editor/core/commands.h"
@@ -90,7 +90,7 @@ protected:
     std::vector<uint8_t> saved_;
 };
 
-enum class Action { kCloseBox, kExit, kOpen, kNew };
+enum class Action { kCloseBox, kExit, kAltF4, kOpen, kNew };
 enum class Answer { kNotAsked, kSave, kDontSave, kCancel, kSaveFails };
 
 struct QuestionCase {
@@ -133,6 +133,8 @@ TEST_P(QuestionTest, AsksOnlyWithChangesAndDoesWhatTheAnswerSays)
     switch (c.action) {
     case Action::kCloseBox: ASSERT_TRUE(automation::clickCloseBox(editor->hwndMain)); break;
     case Action::kExit: ASSERT_TRUE(automation::chooseMenuCommand(editor->hwndMain, CMD_EXIT)); break;
+    // Where no window manager takes the key, the program's own table has it.
+    case Action::kAltF4: ASSERT_TRUE(automation::keyInput(editor->hwndMain, winsys::VK_F4, winsys::KS_ALT)); break;
     case Action::kOpen: ASSERT_TRUE(automation::chooseMenuCommand(editor->hwndMain, CMD_OPEN_MAP)); break;
     case Action::kNew: ASSERT_TRUE(automation::chooseMenuCommand(editor->hwndMain, CMD_NEW_MAP)); break;
     }
@@ -164,6 +166,7 @@ TEST_P(QuestionTest, AsksOnlyWithChangesAndDoesWhatTheAnswerSays)
     switch (c.action) {
     case Action::kCloseBox:
     case Action::kExit:
+    case Action::kAltF4:
         EXPECT_EQ(quitQueued(), goesOn) << c.name;
         break;
     case Action::kOpen:
@@ -177,7 +180,7 @@ TEST_P(QuestionTest, AsksOnlyWithChangesAndDoesWhatTheAnswerSays)
         EXPECT_EQ(editor->map.width(), goesOn ? 44 : 20) << c.name;
         break;
     }
-    const bool ends = c.action == Action::kCloseBox || c.action == Action::kExit;
+    const bool ends = c.action == Action::kCloseBox || c.action == Action::kExit || c.action == Action::kAltF4;
     if (goesOn) {
         // Saved, or replaced by another document; a program that ends
         // without saving keeps its changes to the last.
@@ -202,6 +205,10 @@ QuestionCase cases[] = {
     {"Exit, Don't Save", Action::kExit, Answer::kDontSave},
     {"Exit, Cancel", Action::kExit, Answer::kCancel},
     {"Exit, Save fails", Action::kExit, Answer::kSaveFails},
+    {"Alt+F4, no changes", Action::kAltF4, Answer::kNotAsked},
+    {"Alt+F4, Save", Action::kAltF4, Answer::kSave},
+    {"Alt+F4, Don't Save", Action::kAltF4, Answer::kDontSave},
+    {"Alt+F4, Cancel", Action::kAltF4, Answer::kCancel},
     {"Open, no changes", Action::kOpen, Answer::kNotAsked},
     {"Open, Save", Action::kOpen, Answer::kSave},
     {"Open, Don't Save", Action::kOpen, Answer::kDontSave},

@@ -51,7 +51,7 @@ TEST_F(StartupTest, WithoutConfigurationStartsOnTheDefaultMapAndShutsDownCleanly
     char text[80] = {};
     const winsys::Hmenu file = winsys::getSubMenu(menu, 0);
     winsys::getMenuItemText(file, winsys::getMenuItemCount(file) - 1, text, sizeof text);
-    EXPECT_STREQ(text, "E&xit\tCtrl+Alt+Del (several times)");
+    EXPECT_STREQ(text, "E&xit\tAlt+F4");
 
     winsys::Hwnd main = editor->hwndMain;
     editor->shutdown();

@@ -133,7 +133,7 @@ TEST_F(PixelEditorTest, ShiftClickPicksThePixelWithoutPainting)
     }
 }
 
-TEST_F(PixelEditorTest, PaintingShowsInTheViewAndTheSamePixelIsNotPaintedTwice)
+TEST_F(PixelEditorTest, PaintingShowsInTheViewAndEveryPressPaints)
 {
     editCell(0, 0, [](Hwnd dialog, CPixelEditor& pixels) {
         pixels.setLeftColour(0xFF2040F0u);
@@ -141,11 +141,22 @@ TEST_F(PixelEditorTest, PaintingShowsInTheViewAndTheSamePixelIsNotPaintedTwice)
         EXPECT_EQ(pixels.work().getPixel(3, 3), 0xFF2040F0u);
         const Point p = viewPoint(pixels, 3, 3);
         EXPECT_EQ(shownPixel(dialog, p.x, p.y), shown(0xFF2040F0u));
-        // The right button on the same pixel paints nothing; on the next it does.
+        // A new press is a new stroke: the right button paints the same pixel.
         paintPixel(dialog, pixels, 3, 3, false);
-        EXPECT_EQ(pixels.work().getPixel(3, 3), 0xFF2040F0u);
+        EXPECT_EQ(pixels.work().getPixel(3, 3), kOpaqueBlack);
         paintPixel(dialog, pixels, 4, 3, false);
         EXPECT_EQ(pixels.work().getPixel(4, 3), kOpaqueBlack);
+
+        // Within one stroke the pixel under the pointer is painted once.
+        const Point q = viewPoint(pixels, 6, 3);
+        mouse(dialog, q.x, q.y, true, true, MK_LBUTTON);
+        pixels.setLeftColour(0xFF00FF00u);
+        automation::mouseInput(dialog, automation::MouseAction::MOVE, automation::MouseButton::NONE, q.x + 2, q.y,
+                               MK_LBUTTON);
+        automation::pumpMessages();
+        mouse(dialog, q.x + 2, q.y, false, true, 0);
+        EXPECT_EQ(pixels.work().getPixel(6, 3), 0xFF2040F0u);
+        pixels.setLeftColour(0xFF2040F0u);
 
         // A drag paints the pixel under each mouse message and nothing between.
         const Point a = viewPoint(pixels, 0, 8);

@@ -12,7 +12,7 @@ const MenuEntry kMenu[] = {
     {MenuEntry::POPUP, "&File"},
         {MenuEntry::ITEM, "&Open Map\tCtrl+O", 40002},
         {MenuEntry::SEPARATOR},
-        {MenuEntry::ITEM, "E&xit\tCtrl+Alt+Del (several times)", 40005},
+        {MenuEntry::ITEM, "E&xit\tAlt+F4", 40005},
         {MenuEntry::POPUP, "La&yer Edit"},
             {MenuEntry::ITEM, "Edit Layer &1\t1", 40020},
             {MenuEntry::ITEM, "Greyed", 40099, MF_GRAYED},
