@@ -44,9 +44,14 @@ void CTileSelector::show(Hinstance instance, Hwnd owner, CTileset& tileset)
     setWindowUserData(window_, reinterpret_cast<int64_t>(this));
     owner_ = owner;
     instance_ = instance;
-    if (!isWindowVisible(window_))
+    const bool wasHidden = !isWindowVisible(window_);
+    if (wasHidden)
         place();
     showWindow(window_, SW_SHOW);
+    // Once more with the frame the shown window has: the frame of a window
+    // never shown may be thinner, and the place is the frame's.
+    if (wasHidden)
+        place();
     // Showing an already shown window sends no WM_SHOWWINDOW; every showing
     // still starts at the top row.
     scrollTo(0);

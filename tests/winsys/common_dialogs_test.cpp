@@ -74,6 +74,13 @@ TEST_F(CommonDialogsTest, OpenGivesTheBareNameAndEntersItsFolder)
     EXPECT_EQ(records[2].filterPattern, "*.map");
     EXPECT_FALSE(records[2].save);
 
+    // Each record keeps the name the dialog was offered to start with.
+    EXPECT_EQ(records[0].suggestedName, "");
+    EXPECT_EQ(records[2].suggestedName, "");
+    automation::queueFileDialogCancel();
+    EXPECT_FALSE(getOpenFileName(p));
+    EXPECT_EQ(automation::fileDialogs().back().suggestedName, "level.map");
+
     // A name that does not fit the caller's buffer is refused, not cut.
     char small[6];
     FileDialogParams q = openParams(small, sizeof small);

@@ -1,9 +1,13 @@
 #include "platform/winsys/controls.h"
 #include "platform/winsys/dialog.h"
 #include "platform/winsys/keys.h"
+#include "platform/winsys/menu.h"
 #include "platform/winsys/window.h"
 #include "platform/winsys/window_class.h"
 #include "tests/winsys/recorder.h"
+
+#include <algorithm>
+#include <string>
 
 using namespace winsys;
 using namespace winsys_test;
@@ -122,6 +126,32 @@ TEST_F(DialogTest, ModalDialogManagerKeysAndCloseBox)
         EXPECT_EQ(getActiveWindow(), owner) << "the owner is active again";
     }
     EXPECT_EQ(dialogBoxParam(currentInstance(), "NoSuchDlg", owner, testDialogProc, 0), -1);
+}
+
+// A dialog's own keys reach it from the control with the focus, in its
+// modal loop; other keys go on to the control.
+TEST_F(DialogTest, DialogAcceleratorsGiveTheirCommandsFromAnyControl)
+{
+    Hwnd owner = makeTopLevel();
+    showWindow(owner, SW_SHOW);
+    const AccelEntry keys[] = {{ACC_CONTROL, 'K', 55}};
+    Haccel table = createAcceleratorTable(keys, 1);
+    ASSERT_NE(table, nullptr);
+    std::string typed;
+    automation::setDialogCallback([&](Hwnd dialog, const std::string&) {
+        EXPECT_TRUE(setDialogAccelerators(dialog, table));
+        Hwnd edit = getDlgItem(dialog, 401);
+        automation::keyInput(edit, 'K', MK_CONTROL);
+        automation::keyInput(edit, 'K', 0);
+        automation::keyInput(edit, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(dialogBoxParam(currentInstance(), "WithDefaultDlg", owner, testDialogProc, 0), IDCANCEL);
+    // Once for Ctrl+K; the plain K went to the edit.
+    EXPECT_EQ(std::count(commandsSeen.begin(), commandsSeen.end(), 55u), 1);
+    ASSERT_FALSE(commandsSeen.empty());
+    EXPECT_EQ(commandsSeen.back(), static_cast<uint32_t>(IDCANCEL));
+    EXPECT_FALSE(setDialogAccelerators(owner, table));   // not a dialog
+    destroyAcceleratorTable(table);
 }
 
 TEST_F(DialogTest, ModalLoopServesOtherWindowsAndDisablesOnlyTheOwner)

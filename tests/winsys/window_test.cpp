@@ -1,4 +1,5 @@
 #include "platform/winsys/window.h"
+#include "platform/winsys/window_class.h"
 #include "tests/winsys/recorder.h"
 
 #include <cstring>
@@ -90,6 +91,26 @@ TEST_F(WindowTest, ScreenAndClientCoordinatesConvertBothWays)
     ASSERT_TRUE(getClientRect(child, childRect));
     EXPECT_EQ(childRect.width(), 50);
     EXPECT_EQ(childRect.height(), 40);
+}
+
+TEST_F(WindowTest, TheWorkAreaLiesOnTheScreenOfTheWindow)
+{
+    Rect screen{}, primary{}, ofWindow{};
+    ASSERT_TRUE(getScreenRect(screen));
+    ASSERT_TRUE(getWorkArea(nullptr, primary));
+    EXPECT_GT(primary.width(), 0);
+    EXPECT_GT(primary.height(), 0);
+    EXPECT_GE(primary.left, screen.left);
+    EXPECT_GE(primary.top, screen.top);
+    EXPECT_LE(primary.right, screen.right);
+    EXPECT_LE(primary.bottom, screen.bottom);
+    Hwnd w = makeTopLevel();
+    showWindow(w, SW_SHOW);
+    ASSERT_TRUE(getWorkArea(w, ofWindow));   // one screen here: the same
+    EXPECT_EQ(ofWindow.left, primary.left);
+    EXPECT_EQ(ofWindow.top, primary.top);
+    EXPECT_EQ(ofWindow.right, primary.right);
+    EXPECT_EQ(ofWindow.bottom, primary.bottom);
 }
 
 TEST_F(WindowTest, ShowingSendsShowWindowOnceAndAsksForOnePaint)
