@@ -561,22 +561,40 @@ TileSource tileSource(Surface* surface)
 
 namespace {
 
-// The usual tile, checked and recorded. While the destination is being
-// recorded the queue already stands for everything the general path checks
-// about it: a plain surface, neither lost nor locked (losing or locking it
-// runs the queue first), the row kernels, deferred composition. What is left
-// is the source's entry (usable and of the destination's format in one
-// compare), the rectangles and the failure hooks. False for everything the
-// general path has to take.
+// The usual tile, checked and recorded, or run at once onto a destination
+// that is not recorded. While the destination is being recorded the queue
+// already stands for everything the general path checks about it: a plain
+// surface, neither lost nor locked (losing or locking it runs the queue
+// first), the row kernels, deferred composition. What is left is the
+// source's entry (usable and of the destination's format in one compare),
+// the rectangles and the failure hooks. False for everything the general
+// path has to take.
 __attribute__((always_inline)) inline bool takeTile(detail::State& st, detail::SurfaceImpl* dst, const Rect& d,
                                                     uint32_t id, const detail::SourceSlot& s, int32_t sx, int32_t sy,
                                                     bool keyed)
 {
     const int64_t w = int64_t(d.right) - d.left, h = int64_t(d.bottom) - d.top;
-    return dst && st.queue.dest() == dst && st.armedFailures == 0 && s.bytes == dst->format().bytes &&
-           id != dst->sourceId() && w > 0 && h > 0 && (d.left | d.top | sx | sy) >= 0 && d.right <= dst->width() &&
-           d.bottom <= dst->height() && sx + w <= s.width && sy + h <= s.height &&
-           st.queue.recordTile(id, s, d, sx, sy, keyed);
+    if (!(dst && st.armedFailures == 0 && s.bytes == dst->format().bytes && id != dst->sourceId() && w > 0 &&
+          h > 0 && (d.left | d.top | sx | sy) >= 0 && d.right <= dst->width() && d.bottom <= dst->height() &&
+          sx + w <= s.width && sy + h <= s.height))
+        return false;
+    detail::ComposeQueue& q = st.queue;
+    if (q.dest() == dst)
+        return q.recordTile(id, s, d, sx, sy, keyed);
+    using Kind = detail::SurfaceImpl::Kind;
+    if (q.dest() || q.accepts(*dst) || !dst->usable() || st.kernels == detail::KernelLevel::Scalar ||
+        (dst->kind() != Kind::Offscreen && dst->kind() != Kind::BackBuffer))
+        return false;
+    const int32_t bytes = s.bytes;
+    const detail::RowBlock block{dst->memory() + int64_t(d.top) * dst->pitch() + int64_t(d.left) * bytes,
+                                 dst->pitch(), s.pixels + int64_t(sy) * s.pitch + int64_t(sx) * bytes, s.pitch,
+                                 int32_t(w), int32_t(h)};
+    const detail::KernelTable& k = *st.table;
+    if (bytes == 2)
+        keyed ? k.key16(block, 0) : k.copy16(block);
+    else
+        keyed ? k.key32(block, 0) : k.copy32(block);
+    return true;
 }
 
 }  // namespace
@@ -623,9 +641,16 @@ Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint3
     if (t.tag != tag || tag == kNoTileTag || t.source == 0 || x < clip.left || y < clip.top || right > clip.right ||
         bottom > clip.bottom)
         return kTileNotTaken;
-    const Rect d{x, y, int32_t(right), int32_t(bottom)};
     auto* dst = static_cast<detail::SurfaceImpl*>(dest);
-    if (__builtin_expect(takeTile(st, dst, d, t.source, t.view, 0, 0, keyed), 1))
+    // A whole tile of the frame's grid: placed with the grid's own checks,
+    // which cover the destination's edges.
+    if (__builtin_expect(dst && dst == st.queue.dest() && st.armedFailures == 0 &&
+                             t.view.bytes == dst->format().bytes && t.source != dst->sourceId() &&
+                             st.queue.placeWholeTile(t.view, x, y, keyed),
+                         1))
+        return DD_OK;
+    const Rect d{x, y, int32_t(right), int32_t(bottom)};
+    if (takeTile(st, dst, d, t.source, t.view, 0, 0, keyed))
         return DD_OK;
     return bltTileGeneral(dst, d, t.source, 0, 0, keyed);
 }

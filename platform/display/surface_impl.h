@@ -225,6 +225,15 @@ public:
             return true;
         return recordOffGrid(id, source, d, sx, sy, keyed);
     }
+    // A whole tile at (x, y) whose source entry is `source`, of the
+    // destination's format: kept in its cell when it is of the grid's size
+    // and the grid takes it. False leaves everything as it was.
+    __attribute__((always_inline)) bool placeWholeTile(const SourceSlot& source, int32_t x, int32_t y, bool keyed)
+    {
+        // A usable grid means the row kernels are in use.
+        return gridUsable_ && source.width == grid_.maskX + 1 && source.height == grid_.maskY + 1 &&
+               placeTile(cellEntry(source, keyed), x, y);
+    }
     // Runs everything recorded, band by band, then forgets it.
     void flush();
     // True when running the recorded work matters before touching `surface`.
