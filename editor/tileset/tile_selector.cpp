@@ -85,10 +85,10 @@ void CTileSelector::place()
     Rect own{};
     if (!getWindowRect(window_, own))
         return;
-    if (placed_) {
-        moveWindow(window_, place_.left, place_.top, place_.width(), place_.height(), false);
+    // A window the user had open keeps its place: a hidden window is shown
+    // again where it was, so only the first showing places it.
+    if (placed_)
         return;
-    }
     Rect mainWindow{};
     Rect work{};
     if (!owner_ || !getWindowRect(owner_, mainWindow) || !getWorkArea(owner_, work))
@@ -103,8 +103,16 @@ void CTileSelector::place()
     moveWindow(window_, r.left, r.top, r.width(), r.height(), false);
 }
 
+void CTileSelector::rememberPlace()
+{
+    // Once the user has had it open, the window keeps its place from then on.
+    if (window_ && isWindowVisible(window_))
+        placed_ = true;
+}
+
 void CTileSelector::hide()
 {
+    rememberPlace();
     if (window_)
         showWindow(window_, SW_HIDE);
     visible_ = false;
@@ -315,6 +323,7 @@ LResult CTileSelector::handleMessage(Hwnd window, uint32_t message, WParam wPara
         onSize(static_cast<uint32_t>(wParam));
         return 0;
     case WM_CLOSE:
+        rememberPlace();
         endDialog(window, 1);
         return 1;
     case WM_PAINT: {
@@ -326,10 +335,8 @@ LResult CTileSelector::handleMessage(Hwnd window, uint32_t message, WParam wPara
     }
     case WM_SHOWWINDOW:
         // Drawing into a hidden window would only disturb the driver's target.
-        if (wParam == 0) {
+        if (wParam == 0)
             visible_ = false;
-            placed_ = getWindowRect(window, place_);
-        }
         [[fallthrough]];
     case WM_INITDIALOG:
         scrollTo(0);

@@ -72,6 +72,7 @@ public:
 private:
     void rebuildImages();
     void place();
+    void rememberPlace();
     void runCommand(uint32_t command);
     void editTile(int32_t index);
     void onSize(uint32_t sizeType);
@@ -85,8 +86,7 @@ private:
     winsys::Hinstance instance_ = nullptr;
     winsys::Hmenu menu_ = nullptr;
     bool visible_ = false;
-    bool placed_ = false;       // place_ holds where the window was when last hidden
-    winsys::Rect place_{};
+    bool placed_ = false;   // shown and closed once: it stays where the user had it
     CTileset* tileset_ = nullptr;
     CEditHistory* history_ = nullptr;
     CTileImageCache images_;

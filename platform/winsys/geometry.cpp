@@ -151,7 +151,10 @@ bool moveWindow(Hwnd window, int32_t x, int32_t y, int32_t width, int32_t height
         const int innerHeight = std::max(1, height - topExtent - bottom);
         if (!(w->style & WS_THICKFRAME))
             frame->setFixedSize(innerWidth, innerHeight);
-        frame->setGeometry(x + left, y + topExtent, innerWidth, innerHeight);
+        // Placed by the frame's corner: a window not yet shown has no frame
+        // extents to take off, and the window manager adds them later.
+        frame->resize(innerWidth, innerHeight);
+        frame->move(x, y);
         layoutFrame(w);
     } else {
         w->widget->setGeometry(x, y, width, height);
