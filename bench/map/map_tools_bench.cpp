@@ -65,6 +65,21 @@ void BM_FillWholeLayer(benchmark::State& state)
 }
 BENCHMARK(BM_FillWholeLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same fill with no history watching: the tool's own share.
+void BM_FillWholeLayerUnwatched(benchmark::State& state)
+{
+    auto d = makeDocuments();
+    d->history.detach();
+    uint16_t value = 2;
+    int64_t cells = 0;
+    for (auto _ : state) {
+        cells += fillRegion(d->map, 0, kSide / 2, kSide / 2, value);
+        value = value == 2 ? 1 : 2;
+    }
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FillWholeLayerUnwatched)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Columns of alternate tiles joined at the top and bottom by turns: every
 // span is one cell wide, and the scan turns back at each end.
 void BM_FillStripes(benchmark::State& state)

@@ -3,6 +3,7 @@
 #include "editor/core/commands.h"
 #include "editor/core/editor.h"
 #include "editor/core/interop_commands.h"
+#include "editor/resources/resources.h"
 
 #include "platform/winsys/controls.h"
 #include "platform/winsys/menu.h"
@@ -22,8 +23,23 @@ void CEditor::onCommand(uint32_t command)
         repaint();
         return;
     }
+    if (command >= CMD_TOOL_PEN && command <= CMD_TOOL_RECTANGLE) {
+        setTool(static_cast<int32_t>(command - CMD_TOOL_PEN));
+        return;
+    }
     switch (command) {
     case CMD_NEW_MAP: newMap(); break;
+    case CMD_REPLACE_TILE: replaceTileCommand(); break;
+    case CMD_VIEW_GRID:
+        showGrid = !showGrid;
+        checkMenuItem(getMenu(hwndMain), CMD_VIEW_GRID, showGrid);
+        repaint();
+        break;
+    case CMD_VIEW_HIGHLIGHT:
+        highlightLayer = !highlightLayer;
+        checkMenuItem(getMenu(hwndMain), CMD_VIEW_HIGHLIGHT, highlightLayer);
+        repaint();
+        break;
     case CMD_OPEN_MAP: openMap(); break;
     case CMD_SAVE_MAP: saveMap(); break;
     case CMD_SAVE_MAP_AS: saveMapAs(); break;
@@ -35,6 +51,7 @@ void CEditor::onCommand(uint32_t command)
     case CMD_REDO: undoRedo(false); break;
     case CMD_TILE_SELECTOR:
         tileSelector.setHistory(&history);
+        tileSelector.setNumbering(this);
         tileSelector.show(instance, hwndMain, tileset);
         break;
     // The zone, list and property dialogs and the options.
@@ -95,6 +112,9 @@ void CEditor::updateToolbar()
     setImage(kModeObstructions, editMode == kModeObstructions ? 18 : 9);
     setImage(kModeEntities, editMode == kModeEntities ? 20 : 11);
     setImage(kModeZones, editMode == kModeZones ? 19 : 10);
+    for (int32_t t = kToolPen; t <= kToolRectangle; ++t)
+        postMessage(hwndToolbar, TB_CHANGEBITMAP, static_cast<WParam>(CMD_TOOL_PEN + t),
+                    kToolImageFirst + t + (t == tool ? 3 : 0));
 }
 
 void CEditor::updateUndoMenu()

@@ -30,12 +30,23 @@ enum : uint16_t {
     CMD_IMPORT_TMX = 40311,
     CMD_EXPORT_TMX = 40312,
     CMD_EXPORT_PICTURE = 40313,
+    CMD_TOOL_PEN = 40400,         // 40400-40402: the tools, in kTool order
+    CMD_TOOL_FILL = 40401,
+    CMD_TOOL_RECTANGLE = 40402,
+    CMD_REPLACE_TILE = 40403,
+    CMD_VIEW_GRID = 40404,
+    CMD_VIEW_HIGHLIGHT = 40405,
 };
 
 // Edit modes and display flags share one numbering.
 constexpr int32_t kModeObstructions = 6;
 constexpr int32_t kModeZones = 7;
 constexpr int32_t kModeEntities = 8;
+
+// What the left and right buttons do on the edited plane (not on entities).
+constexpr int32_t kToolPen = 0;        // one cell; the pick and the stamps
+constexpr int32_t kToolFill = 1;       // the region of equal cells under the pointer
+constexpr int32_t kToolRectangle = 2;  // the rectangle dragged out
 
 // Private messages of the main window.
 constexpr uint32_t UM_SETLEFTTILE = 1024;

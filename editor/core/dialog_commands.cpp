@@ -51,7 +51,7 @@ void CEditor::runDialogCommand(uint32_t command)
         break;
     }
     case CMD_OPTIONS: {
-        CConfigDlg dialog(saveV2Tiles);
+        CConfigDlg dialog(saveV2Tiles, keepTilePlaces);
         dialog.run(instance, hwndMain);
         break;
     }

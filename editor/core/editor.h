@@ -27,7 +27,7 @@ struct NewMapValues {
     int32_t mapHeight = 100;
 };
 
-class CEditor {
+class CEditor : private CTileNumbering {
 public:
     CEditor();
     ~CEditor();
@@ -59,6 +59,10 @@ public:
     void wheelStep(bool forward);
 
     void setEditMode(int32_t mode);
+    // Pen, Fill or Rectangle (kTool*); the tool bar and status line follow.
+    void setTool(int32_t chosen);
+    // Edit/Replace Tile: the dialog, then the replacement as one step.
+    void replaceTileCommand();
     void toggleLayer(int32_t number);
     void updateToolbar();
 
@@ -90,6 +94,8 @@ public:
     void updateStatusLine(int32_t column, int32_t row);
     // Status bar parts 0-2; other part numbers are ignored.
     void setStatusText(int32_t part, const char* text);
+    // Part 1, with the tool's name before it when the tool is not the pen.
+    void setToolStatus(const char* text);
     // The commands that open a property dialog.
     void runDialogCommand(uint32_t command);
     // The history's state changed: the title and the Undo and Redo items
@@ -163,6 +169,22 @@ public:
     // A press of a mouse button opened a step of the history; the release
     // closes it, so one stroke is one step.
     bool strokeStep = false;
+    // The tool of the buttons (kToolPen, the default, kToolFill,
+    // kToolRectangle), the view's grid and the edited layer's highlight.
+    int32_t tool = 0;
+    bool showGrid = false;
+    bool highlightLayer = false;
+    // A fill happens once a press; the rectangle is dragged out by one
+    // button (1 left, 2 right, 0 none) from its first cell to the pointer.
+    bool fillDone[2] = {};
+    int32_t rectButton = 0;
+    int32_t rectX0 = 0;
+    int32_t rectY0 = 0;
+    int32_t rectX1 = 0;
+    int32_t rectY1 = 0;
+    // Tile inserts and deletes of the selector renumber the map's cells so
+    // that each keeps its picture (the Options dialog turns it off).
+    bool keepTilePlaces = true;
     // What the Undo and Redo items show (bit 0 undo, bit 1 redo enabled), so
     // that the menu is only touched when that changes.
     uint8_t undoMenuShown = 0;
@@ -175,6 +197,15 @@ private:
     void rightRelease();
     void entityTool(int32_t column, int32_t row);
     void startDrag(int32_t column, int32_t row, int32_t state);
+    // Fill and Rectangle on the edited plane; false when the pen's tools
+    // apply (the pen chosen, or entities edited).
+    bool areaTool(int32_t column, int32_t row, bool left);
+    void areaRelease(bool left);
+
+    // CTileNumbering
+    bool tileDeleting(int32_t index) override;
+    void tileInserted(int32_t index) override;
+    void tileDeleted(int32_t index) override;
 
     // The New Map dialog; false when it was cancelled.
     bool promptNewMap(NewMapValues& values);

@@ -7,10 +7,13 @@
 
 #include "editor/core/format_text.h"
 #include "editor/dialogs/ent_dlg.h"
+#include "editor/dialogs/replace_tile_dlg.h"
+#include "editor/map/map_tools.h"
 #include "platform/winsys/controls.h"
 #include "platform/winsys/message_box.h"
 #include "platform/winsys/messages.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -67,21 +70,33 @@ void CEditor::setStatusText(int32_t part, const char* text)
     sendMessage(hwndStatus, SB_SETTEXT, static_cast<WParam>(part), reinterpret_cast<LParam>(text));
 }
 
+void CEditor::setToolStatus(const char* text)
+{
+    // The pen shows the part as it always was; another tool is named first.
+    if (tool != kToolFill && tool != kToolRectangle) {
+        setStatusText(1, text);
+        return;
+    }
+    char line[300];
+    std::snprintf(line, sizeof line, "%s - %s", tool == kToolFill ? "Fill" : "Rectangle", text);
+    setStatusText(1, line);
+}
+
 void CEditor::updateStatusLine(int32_t column, int32_t row)
 {
     updateToolbar();
     setStatusText(0, formatText("(%i,%i)", column, row));
     if (isTileMode(editMode)) {
-        setStatusText(1, formatText("Left tile: %i  Right tile: %i", leftTile, rightTile));
+        setToolStatus(formatText("Left tile: %i  Right tile: %i", leftTile, rightTile));
         setStatusText(2, formatText("Tile under cursor: %i", map.tileAt(column, row, editMode)));
     } else if (editMode == kModeObstructions) {
-        setStatusText(1, "Obstruction layer");
+        setToolStatus("Obstruction layer");
         setStatusText(2, "");
     } else if (editMode == kModeZones) {
         char description[sizeof(ZoneInfo::description) + 1];
         const int32_t under = map.zoneAt(column, row);
         zoneDescription(map, under, description);
-        setStatusText(1, formatText("#%i: %s", under, description));
+        setToolStatus(formatText("#%i: %s", under, description));
         zoneDescription(map, currentZone, description);
         setStatusText(2, formatText("#%i: %s", currentZone, description));
     } else if (editMode == kModeEntities) {
@@ -149,8 +164,60 @@ void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
     }
 }
 
+bool CEditor::areaTool(int32_t column, int32_t row, bool left)
+{
+    if (tool == kToolPen || !(isTileMode(editMode) || editMode == kModeObstructions || editMode == kModeZones))
+        return false;
+    if (tool == kToolFill) {
+        bool& done = fillDone[left ? 0 : 1];
+        if (!done) {
+            // Left: the left tile, a set obstruction or the current zone;
+            // right: 0, which clears.
+            uint16_t value = 0;
+            if (left)
+                value = static_cast<uint16_t>(editMode == kModeObstructions ? 1
+                                              : editMode == kModeZones      ? currentZone
+                                                                            : leftTile);
+            fillRegion(map, editMode, column, row, value);
+            done = true;
+            repaint();
+        }
+        return true;
+    }
+    const int32_t button = left ? 1 : 2;
+    if (rectButton == 0) {
+        rectButton = button;
+        rectX0 = column;
+        rectY0 = row;
+    }
+    if (rectButton == button && (rectX1 != column || rectY1 != row || rectX0 == column)) {
+        rectX1 = column;
+        rectY1 = row;
+        repaint();
+    }
+    return true;
+}
+
+void CEditor::areaRelease(bool left)
+{
+    fillDone[left ? 0 : 1] = false;
+    if (rectButton != (left ? 1 : 2))
+        return;
+    rectButton = 0;
+    uint16_t value = 0;
+    if (left)
+        value = static_cast<uint16_t>(editMode == kModeObstructions ? 1
+                                      : editMode == kModeZones      ? currentZone
+                                                                    : leftTile);
+    if (isTileMode(editMode) || editMode == kModeObstructions || editMode == kModeZones)
+        fillRectangle(map, editMode, rectX0, rectY0, rectX1, rectY1, value);
+    repaint();
+}
+
 void CEditor::leftTool(int32_t column, int32_t row, uint32_t keyFlags)
 {
+    if (areaTool(column, row, true))
+        return;
     switch (editMode) {
     case kModeObstructions:
         map.setObstructed(column, row, 1);
@@ -224,6 +291,7 @@ void CEditor::startDrag(int32_t column, int32_t row, int32_t state)
 
 void CEditor::leftRelease()
 {
+    areaRelease(true);
     if (!isTileMode(editMode) || dragState != 1)
         return;
     normaliseAxis(dragStartX, dragEndX);
@@ -235,6 +303,8 @@ void CEditor::leftRelease()
 
 void CEditor::rightTool(int32_t column, int32_t row, uint32_t keyFlags)
 {
+    if (areaTool(column, row, false))
+        return;
     switch (editMode) {
     case kModeObstructions:
         map.setObstructed(column, row, 0);
@@ -265,6 +335,7 @@ void CEditor::rightTool(int32_t column, int32_t row, uint32_t keyFlags)
 
 void CEditor::rightRelease()
 {
+    areaRelease(false);
     if (!isTileMode(editMode) || dragState != 2)
         return;
     normaliseAxis(dragStartX, dragEndX);
@@ -272,4 +343,70 @@ void CEditor::rightRelease()
     map.copyRectVisible(clipboard, dragStartX, dragStartY, dragEndX, dragEndY);
     dragState = 0;
     repaint();
+}
+
+void CEditor::setTool(int32_t chosen)
+{
+    if (chosen < kToolPen || chosen > kToolRectangle || leftDown || rightDown)
+        return;
+    tool = chosen;
+    rectButton = 0;
+    updateToolbar();
+}
+
+bool CEditor::tileDeleting(int32_t index)
+{
+    if (!keepTilePlaces)
+        return true;
+    const int64_t uses = countTileUses(map, static_cast<uint16_t>(index));
+    if (uses == 0)
+        return true;
+    const Hwnd owner = tileSelector.window() ? tileSelector.window() : hwndMain;
+    return messageBox(owner,
+                      formatText("Tile %i is used by %lld cells of this map. Delete it?", index,
+                                 static_cast<long long>(uses)),
+                      "Delete Tile", MB_YESNO | MB_ICONEXCLAMATION) == static_cast<int32_t>(IDYES);
+}
+
+void CEditor::tileInserted(int32_t index)
+{
+    if (keepTilePlaces) {
+        renumberForInsert(map, index);
+        repaint();
+    }
+}
+
+void CEditor::tileDeleted(int32_t index)
+{
+    if (keepTilePlaces) {
+        renumberForDelete(map, index);
+        repaint();
+    }
+}
+
+void CEditor::replaceTileCommand()
+{
+    CReplaceTileDlg dialog;
+    const Point click = CTileSelector::lastClick();
+    const int32_t clicked = tileSelector.tileAt(click.x, click.y);
+    dialog.selectorTile = clicked >= 0 ? clicked : 0;
+    dialog.leftTile = leftTile;
+    dialog.from = leftTile;
+    dialog.to = dialog.selectorTile;
+    // Away from the tile layers there is no edited layer to keep to.
+    const bool tileLayer = isTileMode(editMode) && editMode < map.layerCount();
+    dialog.allLayers = !tileLayer;
+    if (!dialog.run(instance, hwndMain))
+        return;
+    int64_t replaced = 0;
+    {
+        const CEditStep step(history);
+        replaced = replaceTile(map, static_cast<uint16_t>(dialog.from), static_cast<uint16_t>(dialog.to),
+                               dialog.allLayers || !tileLayer ? -1 : editMode);
+    }
+    repaint();
+    messageBox(hwndMain,
+               formatText("Tile %i was replaced by tile %i in %lld cells.", dialog.from, dialog.to,
+                          static_cast<long long>(replaced)),
+               "Replace Tile", MB_OK | MB_ICONINFORMATION);
 }

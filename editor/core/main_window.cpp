@@ -36,6 +36,10 @@ const ToolbarButton kToolbarButtons[] = {
     {9, CMD_SHOW_FIRST + 6, TBSTATE_ENABLED, TBSTYLE_BUTTON},
     {10, CMD_SHOW_FIRST + 7, TBSTATE_ENABLED, TBSTYLE_BUTTON},
     {11, CMD_SHOW_FIRST + 8, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {0, 0, 0, TBSTYLE_SEP},
+    {kToolImageFirst + 3, CMD_TOOL_PEN, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {kToolImageFirst + 1, CMD_TOOL_FILL, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+    {kToolImageFirst + 2, CMD_TOOL_RECTANGLE, TBSTATE_ENABLED, TBSTYLE_BUTTON},
 };
 
 // Scroll ranges stay well inside 32 bits even for the largest maps of the
@@ -205,6 +209,14 @@ void CEditor::renderView()
 {
     MapView view{hwndMain, viewRect, viewWidth, viewHeight, scrollX, scrollY, map, tileImages, overlayImage,
                  tileset.tileWidth(), tileset.tileHeight()};
+    view.highlightLayer = highlightLayer && editMode >= 0 && editMode < MaxLayers ? editMode : -1;
+    view.grid = showGrid;
+    view.showToolRect = rectButton != 0;
+    view.toolPlane = editMode;
+    view.toolX0 = rectX0;
+    view.toolY0 = rectY0;
+    view.toolX1 = rectX1;
+    view.toolY1 = rectY1;
     renderMapView(view);
 }
 

@@ -14,6 +14,7 @@ bool CConfigDlg::run(winsys::Hinstance instance, winsys::Hwnd parent) {
 
 bool CConfigDlg::onInitDialog(winsys::Hwnd window) {
     showCheck(window, dlg::kConfigSaveV2, saveV2Tiles_);
+    showCheck(window, dlg::kConfigKeepTiles, keepTilePlaces_);
     return true;
 }
 
@@ -22,6 +23,7 @@ int32_t CConfigDlg::msgHandler(winsys::Hwnd window, uint32_t message, winsys::WP
     switch (commandId(wParam)) {
     case dlg::kOk:
         saveV2Tiles_ = isChecked(window, dlg::kConfigSaveV2);
+        keepTilePlaces_ = isChecked(window, dlg::kConfigKeepTiles);
         winsys::endDialog(window, dlg::kOk);
         return 1;
     case dlg::kCancel:

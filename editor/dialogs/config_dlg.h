@@ -1,12 +1,13 @@
-// The options dialog: the one option of a run, whether tilesets of 16 x 16
-// tiles are saved in the old style.
+// The options dialog: whether tilesets of 16 x 16 tiles are saved in the old
+// style, and whether the tile selector's inserts and deletes renumber the
+// map's cells.
 #pragma once
 
 #include "editor/dialogs/modal_dialog.h"
 
 class CConfigDlg : public CModalDialog {
 public:
-    explicit CConfigDlg(bool& saveV2Tiles) : saveV2Tiles_(saveV2Tiles) {}
+    CConfigDlg(bool& saveV2Tiles, bool& keepTilePlaces) : saveV2Tiles_(saveV2Tiles), keepTilePlaces_(keepTilePlaces) {}
 
     // Always true; the flag changes on OK only.
     bool run(winsys::Hinstance instance, winsys::Hwnd parent);
@@ -17,4 +18,5 @@ public:
 
 private:
     bool& saveV2Tiles_;
+    bool& keepTilePlaces_;
 };

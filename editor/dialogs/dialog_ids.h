@@ -89,6 +89,15 @@ constexpr int32_t kNewTixName = 1048;
 // Options dialog.
 constexpr const char* kConfigTemplate = "CONFIGDLG";
 constexpr int32_t kConfigSaveV2 = 1052;
+constexpr int32_t kConfigKeepTiles = 40410;
+
+// Replace Tile dialog.
+constexpr const char* kReplaceTemplate = "ReplaceTileDlg";
+constexpr int32_t kReplaceFrom = 40411;
+constexpr int32_t kReplaceTo = 40412;
+constexpr int32_t kReplaceAllLayers = 40413;
+constexpr int32_t kReplaceTakeSelector = 40414;
+constexpr int32_t kReplaceTakeLeft = 40415;
 
 // Obstruction dialog.
 constexpr const char* kObstructionTemplate = "ObstructionThingieDlg";

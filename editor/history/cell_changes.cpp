@@ -91,6 +91,66 @@ private:
     std::vector<PlaneChange> planes_;
 };
 
+// The first cell in [i, end) whose mark is `marked`, or end; a word of 64
+// marks at a time.
+size_t findMark(const std::vector<uint64_t>& marks, size_t i, size_t end, bool marked)
+{
+    while (i < end) {
+        uint64_t word = marks[i >> 6];
+        if (!marked)
+            word = ~word;
+        word >>= (i & 63);
+        if (word != 0)
+            return std::min(end, i + static_cast<size_t>(__builtin_ctzll(word)));
+        i = (i | 63) + 1;
+    }
+    return end;
+}
+
+// Sets (or clears) the marks of [i, end).
+void setMarks(std::vector<uint64_t>& marks, size_t i, size_t end, bool marked)
+{
+    while (i < end) {
+        const size_t bit = i & 63;
+        const size_t n = std::min<size_t>(64 - bit, end - i);
+        const uint64_t mask = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << bit;
+        if (marked)
+            marks[i >> 6] |= mask;
+        else
+            marks[i >> 6] &= ~mask;
+        i += n;
+    }
+}
+
+// Where [k, count) of two value arrays first differ (differ set) or first
+// agree (differ clear); count when nowhere.
+template <typename Value>
+Value valueAt(const uint8_t* p, size_t k)
+{
+    Value v;
+    std::memcpy(&v, p + k * sizeof(Value), sizeof(Value));
+    return v;
+}
+
+template <typename Value>
+size_t scanValues(const uint8_t* a, const uint8_t* b, size_t k, size_t count, bool differ)
+{
+    while (k < count && (valueAt<Value>(a, k) != valueAt<Value>(b, k)) != differ)
+        ++k;
+    return k;
+}
+
+size_t scan(const uint8_t* a, const uint8_t* b, size_t size, size_t k, size_t count, bool differ)
+{
+    if (size == 2)
+        return scanValues<uint16_t>(a, b, k, count, differ);
+    if (size == 1)
+        return scanValues<uint8_t>(a, b, k, count, differ);
+    while (k < count && (std::memcmp(a + k * size, b + k * size, size) != 0) != differ)
+        ++k;
+    return k;
+}
+
 }  // namespace
 
 void CCellJournal::touch(const CMap& map, int32_t plane, int32_t x, int32_t y, int32_t count)
@@ -113,20 +173,15 @@ void CCellJournal::touch(const CMap& map, int32_t plane, int32_t x, int32_t y, i
         p.touched.assign(words, 0);
     const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(view.width);
     const size_t size = view.elementSize;
-    auto marked = [&p](size_t i) { return (p.touched[i >> 6] >> (i & 63)) & 1; };
     const size_t end = rowStart + static_cast<size_t>(last);
     size_t i = rowStart + static_cast<size_t>(first);
     while (i < end) {
-        while (i < end && marked(i))
-            ++i;
+        i = findMark(p.touched, i, end, false);
         // [i, j): cells touched for the first time; their values go in one block.
-        size_t j = i;
-        while (j < end && !marked(j)) {
-            p.touched[j >> 6] |= uint64_t{1} << (j & 63);
-            ++j;
-        }
+        const size_t j = findMark(p.touched, i, end, true);
         if (j == i)
             continue;
+        setMarks(p.touched, i, j, true);
         if (!p.segments.empty() && p.segments.back().start + p.segments.back().count == i)
             p.segments.back().count += j - i;
         else
@@ -140,9 +195,8 @@ void CCellJournal::touch(const CMap& map, int32_t plane, int32_t x, int32_t y, i
 void CCellJournal::clearMarks(Plane& p)
 {
     for (const Segment& s : p.segments)
-        for (size_t i = s.start; i < s.start + s.count; ++i)
-            if ((i >> 6) < p.touched.size())
-                p.touched[i >> 6] &= ~(uint64_t{1} << (i & 63));
+        if (s.start + s.count <= p.touched.size() * 64)
+            setMarks(p.touched, s.start, s.start + s.count, false);
     p.segments.clear();
     p.old.clear();
     if (p.old.capacity() > (size_t{1} << 20)) {
@@ -185,12 +239,9 @@ std::unique_ptr<CEditOp> CCellJournal::close(const CMap& map)
             const uint8_t* now = view.bytes + s.start * size;
             size_t k = 0;
             while (k < s.count) {
-                while (k < s.count && std::memcmp(before + k * size, now + k * size, size) == 0)
-                    ++k;
+                k = scan(before, now, size, k, s.count, true);
                 // [k, e): cells of the segment that differ, kept as one block.
-                size_t e = k;
-                while (e < s.count && std::memcmp(before + e * size, now + e * size, size) != 0)
-                    ++e;
+                const size_t e = scan(before, now, size, k, s.count, false);
                 if (e == k)
                     continue;
                 const size_t cell = s.start + k;

@@ -136,6 +136,28 @@ public:
     bool save(const char* fileName);
     const char* lastError() const { return lastError_.c_str(); }
 
+    // Brackets one mutator's notifications; a tool that calls several
+    // mutators holds one too, so that the watcher sees one change.
+    class Change {
+    public:
+        explicit Change(CMapObserver* observer) : observer_(observer)
+        {
+            if (observer_)
+                observer_->mapChangeBegin();
+        }
+        explicit Change(const CMap& map) : Change(map.observer_) {}
+        ~Change()
+        {
+            if (observer_)
+                observer_->mapChangeEnd();
+        }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        CMapObserver* observer_;
+    };
+
     // One watcher, told of every change before it is made (null: none). The
     // watcher must outlive the map or be unset first.
     void setObserver(CMapObserver* observer) { observer_ = observer; }
@@ -177,25 +199,6 @@ private:
     friend struct MapFileAccess;
     // The undo history writes back the exact bytes it kept.
     friend struct MapHistoryAccess;
-    // Brackets one mutator's notifications.
-    class Change {
-    public:
-        explicit Change(CMapObserver* observer) : observer_(observer)
-        {
-            if (observer_)
-                observer_->mapChangeBegin();
-        }
-        ~Change()
-        {
-            if (observer_)
-                observer_->mapChangeEnd();
-        }
-        Change(const Change&) = delete;
-        Change& operator=(const Change&) = delete;
-
-    private:
-        CMapObserver* observer_;
-    };
     void notifyCells(int32_t plane, int32_t x, int32_t y, int32_t count) const
     {
         if (observer_)

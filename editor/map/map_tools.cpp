@@ -160,35 +160,65 @@ int64_t replaceTile(CMap& map, uint16_t from, uint16_t to, int32_t layer)
         to);
 }
 
+bool layerShowsTileZero(const CMap& map, int32_t layer)
+{
+    bool first = true;
+    for (const char* c = map.renderString(); *c; ++c) {
+        if (*c < '1' || *c > '6')
+            continue;
+        if (*c - '1' == layer)
+            return first;
+        first = false;
+    }
+    return true;
+}
+
 int64_t countTileUses(const CMap& map, uint16_t tile)
 {
     int64_t uses = 0;
     for (int32_t layer = 0; layer < map.layerCount(); ++layer) {
         const PlaneView view = viewOf(map, layer);
-        if (view.valid())
+        if (view.valid() && (tile != 0 || layerShowsTileZero(map, layer)))
             uses += std::count(view.tiles, view.tiles + static_cast<size_t>(view.width) * view.height, tile);
     }
     return uses;
 }
 
+namespace {
+
+// Renumbers every layer by the rule; a layer drawn over others keeps its
+// empty cells (tile 0) empty.
+void renumber(CMap& map, uint16_t (*rule)(uint32_t value, uint32_t index), uint32_t index)
+{
+    std::vector<uint16_t> table(CMap::kTileNumbers);
+    for (uint32_t v = 0; v < table.size(); ++v)
+        table[v] = rule(v, index);
+    const uint16_t zeroBecomes = table[0];
+    for (int32_t layer = 0; layer < map.layerCount(); ++layer) {
+        table[0] = layerShowsTileZero(map, layer) ? zeroBecomes : 0;
+        map.remapTiles(layer, table.data());
+    }
+}
+
+}  // namespace
+
 void renumberForInsert(CMap& map, int32_t index)
 {
     if (index < 0 || index >= CMap::kTileNumbers - 1)
         return;
-    remapAll(
-        map, -1,
-        [](uint32_t v, uint32_t a, uint32_t) {
-            return static_cast<uint16_t>(v >= a && v < CMap::kTileNumbers - 1 ? v + 1 : v);
-        },
-        static_cast<uint32_t>(index), 0);
+    const CMap::Change change(map);
+    renumber(
+        map,
+        [](uint32_t v, uint32_t a) { return static_cast<uint16_t>(v >= a && v < CMap::kTileNumbers - 1 ? v + 1 : v); },
+        static_cast<uint32_t>(index));
 }
 
 void renumberForDelete(CMap& map, int32_t index)
 {
     if (index < 0 || index >= CMap::kTileNumbers)
         return;
-    remapAll(
-        map, -1,
-        [](uint32_t v, uint32_t a, uint32_t) { return static_cast<uint16_t>(v == a ? 0 : v > a ? v - 1 : v); },
-        static_cast<uint32_t>(index), 0);
+    const CMap::Change change(map);
+    renumber(
+        map, [](uint32_t v, uint32_t a) { return static_cast<uint16_t>(v == a ? 0 : v > a ? v - 1 : v); },
+        static_cast<uint32_t>(index));
 }

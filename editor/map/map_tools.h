@@ -27,11 +27,17 @@ int64_t fillRectangle(CMap& map, int32_t plane, int32_t x0, int32_t y0, int32_t 
 // number of cells replaced.
 int64_t replaceTile(CMap& map, uint16_t from, uint16_t to, int32_t layer);
 
-// Cells on the tile on every layer.
+// Whether the view draws tile 0 of the layer: the first layer of the render
+// string does, and so does a layer it does not draw at all; the layers drawn
+// over it leave tile 0 out (their empty cells).
+bool layerShowsTileZero(const CMap& map, int32_t layer);
+
+// Cells on the tile on every layer; for tile 0, only on layers that show it.
 int64_t countTileUses(const CMap& map, uint16_t tile);
 
 // The tileset got a new tile at index: cells on it and later tiles move up
-// by one (65535, which cannot move, stays).
+// by one (65535, which cannot move, stays), except the empty cells of the
+// layers that leave tile 0 out. One change for the map's watcher.
 void renumberForInsert(CMap& map, int32_t index);
 // The tileset lost the tile at index: its cells become 0, cells on later
 // tiles move down by one.

@@ -6,6 +6,8 @@
 #include "editor/render/gfx_image.h"
 #include "editor/render/tile_image_cache.h"
 
+#include <algorithm>
+
 namespace {
 
 // The parallax offset of one axis: product first, then a division that
@@ -72,6 +74,8 @@ void renderMapView(MapView& view)
     drawObstructionOverlay(view);
     drawZoneOverlay(view);
     drawEntityMarkers(view);
+    drawGrid(view);
+    drawToolRect(view);
     gfx.gfxShowPage();
 }
 
@@ -84,6 +88,7 @@ void drawLayer(MapView& view, int32_t layer, bool skipZero)
     const uint16_t* tiles = view.map.layerTiles(layer);
     if (tw < 1 || th < 1 || !tiles)
         return;
+    const bool dimmed = view.highlightLayer >= 0 && view.highlightLayer != layer;
     LayerInfo info{};
     view.map.getLayerInfo(info, layer);
     const int64_t px = parallax(view.scrollX, info.parallaxMultX, info.parallaxDivX);
@@ -106,9 +111,87 @@ void drawLayer(MapView& view, int32_t layer, bool skipZero)
             const uint16_t t = rowTiles[col];
             if (skipZero && t == 0)
                 continue;
-            view.tileImages.blitTile(static_cast<int32_t>(x0 + j * tw), static_cast<int32_t>(y0 + i * th), t);
+            const int32_t x = static_cast<int32_t>(x0 + j * tw);
+            const int32_t y = static_cast<int32_t>(y0 + i * th);
+            view.tileImages.blitTile(x, y, t);
+            // The half-alpha shade over the cell dims a layer not edited.
+            if (dimmed)
+                view.overlayImage.blit(x, y);
         }
     }
+}
+
+void drawGrid(MapView& view)
+{
+    const int32_t tw = view.tileWidth;
+    const int32_t th = view.tileHeight;
+    if (!view.grid || tw < 1 || th < 1 || view.map.layerCount() < 1)
+        return;
+    LayerInfo info{};
+    view.map.getLayerInfo(info, 0);
+    const int64_t px = parallax(view.scrollX, info.parallaxMultX, info.parallaxDivX);
+    const int64_t py = parallax(view.scrollY, info.parallaxMultY, info.parallaxDivY);
+    // The lines stop at the layer's edge; the first ones lie on its left
+    // and top edge when that is in view.
+    const int64_t right = std::min<int64_t>(int64_t{info.width} * tw - px, view.viewWidth);
+    const int64_t bottom = std::min<int64_t>(int64_t{info.height} * th - py, view.viewHeight);
+    if (right <= 0 || bottom <= 0)
+        return;
+    const int32_t colour = gfx.gfxPackPixel(96, 96, 96, 255);
+    const GfxHandle screen = gfx.gfxGetScreenImage();
+    const int64_t left = std::max<int64_t>(-px, 0);
+    const int64_t top = std::max<int64_t>(-py, 0);
+    for (int64_t c = px > 0 ? px / tw : 0; c <= info.width; ++c) {
+        const int64_t x = c * tw - px;
+        if (x > right)
+            break;
+        if (x >= 0)
+            gfx.gfxLine(screen, static_cast<int32_t>(x), static_cast<int32_t>(top), static_cast<int32_t>(x),
+                        static_cast<int32_t>(bottom), colour);
+    }
+    for (int64_t r = py > 0 ? py / th : 0; r <= info.height; ++r) {
+        const int64_t y = r * th - py;
+        if (y > bottom)
+            break;
+        if (y >= 0)
+            gfx.gfxLine(screen, static_cast<int32_t>(left), static_cast<int32_t>(y), static_cast<int32_t>(right),
+                        static_cast<int32_t>(y), colour);
+    }
+}
+
+void drawToolRect(MapView& view)
+{
+    const int32_t tw = view.tileWidth;
+    const int32_t th = view.tileHeight;
+    if (!view.showToolRect || tw < 1 || th < 1)
+        return;
+    // Tile layers move with their parallax; the grids lie as layer 0 would
+    // with the view's own scroll.
+    int64_t px = view.scrollX;
+    int64_t py = view.scrollY;
+    if (view.toolPlane >= 0 && view.toolPlane < MaxLayers) {
+        LayerInfo info{};
+        view.map.getLayerInfo(info, view.toolPlane);
+        px = parallax(view.scrollX, info.parallaxMultX, info.parallaxDivX);
+        py = parallax(view.scrollY, info.parallaxMultY, info.parallaxDivY);
+    }
+    const int64_t left = int64_t{std::min(view.toolX0, view.toolX1)} * tw - px;
+    const int64_t top = int64_t{std::min(view.toolY0, view.toolY1)} * th - py;
+    const int64_t right = (int64_t{std::max(view.toolX0, view.toolX1)} + 1) * tw - px - 1;
+    const int64_t bottom = (int64_t{std::max(view.toolY0, view.toolY1)} + 1) * th - py - 1;
+    // The driver's outlines draw nothing, so the frame is four lines, kept
+    // near the view so that far corners stay in 32 bits.
+    auto near = [&](int64_t v, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(v, -1, size + 1)); };
+    const int32_t l = near(left, view.viewWidth);
+    const int32_t t = near(top, view.viewHeight);
+    const int32_t r = near(right, view.viewWidth);
+    const int32_t b = near(bottom, view.viewHeight);
+    const GfxHandle screen = gfx.gfxGetScreenImage();
+    const int32_t colour = gfx.gfxPackPixel(255, 255, 0, 255);
+    gfx.gfxLine(screen, l, t, r, t, colour);
+    gfx.gfxLine(screen, l, b, r, b, colour);
+    gfx.gfxLine(screen, l, t, l, b, colour);
+    gfx.gfxLine(screen, r, t, r, b, colour);
 }
 
 void drawObstructionOverlay(MapView& view)

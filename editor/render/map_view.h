@@ -26,6 +26,17 @@ struct MapView {
     const CGfxImage& overlayImage;
     int32_t tileWidth = 0;   // the tileset's tile size
     int32_t tileHeight = 0;
+    // Drawing aids, none of them saved: every tile layer but this one is
+    // drawn dimmed (-1: none), the cell grid of layer 0, and the rectangle
+    // being dragged out on a plane (cells, both corners inside it).
+    int32_t highlightLayer = -1;
+    bool grid = false;
+    bool showToolRect = false;
+    int32_t toolPlane = 0;
+    int32_t toolX0 = 0;
+    int32_t toolY0 = 0;
+    int32_t toolX1 = 0;
+    int32_t toolY1 = 0;
 };
 
 void renderMapView(MapView& view);
@@ -33,3 +44,5 @@ void drawLayer(MapView& view, int32_t layer, bool skipZero);
 void drawObstructionOverlay(MapView& view);
 void drawZoneOverlay(MapView& view);
 void drawEntityMarkers(MapView& view);
+void drawGrid(MapView& view);
+void drawToolRect(MapView& view);

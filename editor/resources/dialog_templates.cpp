@@ -173,8 +173,24 @@ const DialogControl kNewMapControls[] = {
 
 const DialogControl kConfigControls[] = {
     {CB, dlg::kConfigSaveV2, "Save v&2 style TIXs (16x16 only)", 7, 9, 150, 10, T},
-    {DEF, dlg::kOk, "OK", 51, 28, 50, 14, T},
-    {BTN, dlg::kCancel, "Cancel", 107, 28, 50, 14, T},
+    {CB, dlg::kConfigKeepTiles, "&Keep map cells on their tiles", 7, 23, 150, 10, T},
+    {LT, -1, "when tiles are inserted or deleted", 19, 33, 138, 8, 0},
+    {DEF, dlg::kOk, "OK", 51, 48, 50, 14, T},
+    {BTN, dlg::kCancel, "Cancel", 107, 48, 50, 14, T},
+};
+
+// Replace Tile: two rows of label, number and the button that takes the
+// number from elsewhere, the layer choice, the buttons along the bottom.
+const DialogControl kReplaceControls[] = {
+    {LT, -1, "Replace tile", 7, 10, 50, 8, 0},
+    {NUM, dlg::kReplaceFrom, "", 60, 8, 40, 12, T},
+    {BTN, dlg::kReplaceTakeLeft, "&Left tile", 106, 7, 70, 14, T},
+    {LT, -1, "by tile", 7, 28, 50, 8, 0},
+    {NUM, dlg::kReplaceTo, "", 60, 26, 40, 12, T},
+    {BTN, dlg::kReplaceTakeSelector, "&Selector's click", 106, 25, 70, 14, T},
+    {CB, dlg::kReplaceAllLayers, "On &all layers (else the edited layer)", 7, 46, 169, 10, T},
+    {DEF, dlg::kOk, "OK", 70, 64, 50, 14, T},
+    {BTN, dlg::kCancel, "Cancel", 126, 64, 50, 14, T},
 };
 
 // One sentence from left to right: obstruct/unobstruct "all tiles"
@@ -220,7 +236,9 @@ const DialogTemplate kTemplates[] = {
      "MS Sans Serif", 0, kListControls, countOf(kListControls)},
     {dlg::kNewMapTemplate, 20, 20, 204, 138, "New Map", kModalStyle, 8, "MS Sans Serif", 0, kNewMapControls,
      countOf(kNewMapControls)},
-    {dlg::kConfigTemplate, 20, 20, 164, 50, "Options", kModalStyle, 8, "MS Sans Serif", 0, kConfigControls,
+    {dlg::kReplaceTemplate, 20, 20, 183, 85, "Replace Tile", kModalStyle, 8, "MS Sans Serif", 0, kReplaceControls,
+     countOf(kReplaceControls)},
+    {dlg::kConfigTemplate, 20, 20, 164, 70, "Options", kModalStyle, 8, "MS Sans Serif", 0, kConfigControls,
      countOf(kConfigControls)},
     {dlg::kObstructionTemplate, 20, 20, 377, 84, "The Obstruction Thingie", kModalStyle, 8, "MS Sans Serif", 0,
      kObstructionControls, countOf(kObstructionControls)},

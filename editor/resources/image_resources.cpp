@@ -75,6 +75,25 @@ const Art kEntities = {
     "...kBkBBBBkBk...", "...kBkBBBBkBk...", "...kokBBBBkok...", "....kkBBBBkk....",
     ".....knkknk.....", ".....knkknk.....", ".....kkk.kkk....", "................",
 };
+// The tools: a pencil, a paint bucket pouring, a filled rectangle.
+const Art kPen = {
+    "................", "...........kk...", "..........kRRk..", ".........kWkRk..",
+    "........kYYWkk..", ".......kYYYk....", "......kYYYk.....", ".....kYYYk......",
+    "....kYYYk.......", "...kYYYk........", "..koYYk.........", "..kooko.........",
+    "..kkk...........", "..k.............", "................", "................",
+};
+const Art kFill = {
+    "................", "......kk........", ".....kWWk.......", "....kWWWWk......",
+    "...kWWWWWWk.....", "..kkkkkkkkkk....", "..kBBBBBBBBkB...", "..kBBBBBBBBkBB..",
+    "...kBBBBBBk.BB..", "....kBBBBk..BB..", ".....kkkk...BB..", "............B...",
+    "..BBBBBBBBBBBB..", "..BBBBBBBBBBBB..", "................", "................",
+};
+const Art kRectangle = {
+    "................", "................", "..kkkkkkkkkkkk..", "..kGGGGGGGGGGk..",
+    "..kGGGGGGGGGGk..", "..kGGGGGGGGGGk..", "..kGGGGGGGGGGk..", "..kGGGGGGGGGGk..",
+    "..kGGGGGGGGGGk..", "..kGGGGGGGGGGk..", "..kGGGGGGGGGGk..", "..kkkkkkkkkkkk..",
+    "................", ".............k..", "............kWk.", ".............k..",
+};
 
 // Digits 1-6, 5 x 7.
 const char* const kDigits[6][7] = {
@@ -169,6 +188,11 @@ void drawStrip()
     drawEditedArt(18, kObstruction);
     drawEditedArt(19, kZones);
     drawEditedArt(20, kEntities);
+    const Art* const tools[] = {&kPen, &kFill, &kRectangle};
+    for (int32_t i = 0; i < 3; ++i) {
+        drawArt(kToolImageFirst + i, *tools[i]);
+        drawEditedArt(kToolImageFirst + 3 + i, *tools[i]);
+    }
     for (int32_t y = 0; y < kSide; ++y)
         for (int32_t x = 0; x < kSide; ++x)
             icon[y][x] = colourOf(kIcon[y][x]);

@@ -12,7 +12,9 @@ constexpr int32_t IDB_TOOLBAR = 105;
 
 // The tool-bar strip: 21 images of 16 x 16 side by side, 16 colours.
 constexpr int32_t kToolbarImageSize = 16;
-constexpr int32_t kToolbarImageCount = 21;
+constexpr int32_t kToolbarImageCount = 27;
+// Images 21-23: the pen, fill and rectangle tools; 24-26 the chosen one.
+constexpr int32_t kToolImageFirst = 21;
 
 // Registering again replaces the same tables; harmless.
 bool registerEditorResources();

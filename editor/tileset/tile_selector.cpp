@@ -268,10 +268,15 @@ void CTileSelector::runCommand(uint32_t command)
         step.emplace(*history_);
     switch (command) {
     case tileset_ids::kCmdInsertTile:
-        if (valid) tileset_->insertTile(i);
+        if (valid) insertTile(i);
         break;
     case tileset_ids::kCmdDeleteTile:
-        if (valid) tileset_->deleteTile(i);
+        if (valid && (!numbering_ || numbering_->tileDeleting(i))) {
+            const int32_t before = tileset_->tileCount();
+            tileset_->deleteTile(i);
+            if (numbering_ && tileset_->tileCount() < before)
+                numbering_->tileDeleted(i);
+        }
         break;
     case tileset_ids::kCmdCopyTile:
         if (valid) tileset_->copyTile(clip, i);
@@ -284,7 +289,7 @@ void CTileSelector::runCommand(uint32_t command)
         break;
     case tileset_ids::kCmdInsertAndPaste:
         if (valid) {
-            tileset_->insertTile(i);
+            insertTile(i);
             tileset_->pasteTile(clip, i);
         }
         break;
@@ -297,6 +302,14 @@ void CTileSelector::runCommand(uint32_t command)
     rebuildImages();
     postMessage(owner_, UM_TILESETCHANGED, 0, 0);
     postMessage(window_, WM_PAINT, 0, 0);
+}
+
+void CTileSelector::insertTile(int32_t index)
+{
+    const int32_t before = tileset_->tileCount();
+    tileset_->insertTile(index);
+    if (numbering_ && tileset_->tileCount() > before)
+        numbering_->tileInserted(index);
 }
 
 void CTileSelector::editTile(int32_t index)

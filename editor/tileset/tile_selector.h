@@ -12,6 +12,19 @@
 class CEditHistory;
 class CTileset;
 
+// Told of the selector's tile inserts and deletes inside their step, so
+// that the open map can keep every cell on its picture.
+class CTileNumbering {
+public:
+    // Before tile index goes; false keeps it.
+    virtual bool tileDeleting(int32_t index) = 0;
+    virtual void tileInserted(int32_t index) = 0;
+    virtual void tileDeleted(int32_t index) = 0;
+
+protected:
+    ~CTileNumbering() = default;
+};
+
 class CTileSelector {
 public:
     // The strip above the grid that holds the button.
@@ -38,6 +51,8 @@ public:
     void tilesetChanged();
     // The history that brackets each tile command as one step (null: none).
     void setHistory(CEditHistory* history) { history_ = history; }
+    // Who keeps the map's numbering (null: nobody).
+    void setNumbering(CTileNumbering* numbering) { numbering_ = numbering; }
     void draw();
     // Tile index under a grid point (client x, client y - 32), or -1.
     int32_t tileAt(int32_t x, int32_t y) const;
@@ -75,6 +90,7 @@ private:
     void rememberPlace();
     void runCommand(uint32_t command);
     void editTile(int32_t index);
+    void insertTile(int32_t index);
     void onSize(uint32_t sizeType);
     void onScroll(uint16_t request, uint16_t position);
     int32_t cellWidth() const { return images_.tileWidth() + 1; }
@@ -89,6 +105,7 @@ private:
     bool placed_ = false;   // shown and closed once: it stays where the user had it
     CTileset* tileset_ = nullptr;
     CEditHistory* history_ = nullptr;
+    CTileNumbering* numbering_ = nullptr;
     CTileImageCache images_;
     int32_t topRow_ = 0;
 

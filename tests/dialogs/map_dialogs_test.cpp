@@ -5,6 +5,7 @@
 #include "editor/dialogs/map_dlg.h"
 #include "editor/dialogs/new_map_dlg.h"
 #include "editor/dialogs/obstruction_dlg.h"
+#include "editor/dialogs/replace_tile_dlg.h"
 #include "tests/dialogs/dialog_script.h"
 
 #include "platform/winsys/keys.h"
@@ -339,23 +340,68 @@ TEST_F(DialogTest, NewMapGivesTheTypedValues) {
     EXPECT_FALSE(cancelled.run(nullptr, nullptr));
 }
 
-TEST_F(DialogTest, OptionsFlagChangesOnOkOnly) {
+TEST_F(DialogTest, OptionsFlagsChangeOnOkOnly) {
     bool saveV2 = false;
+    bool keepTiles = true;
     script("CONFIGDLG", {[&](Hwnd d) {
         EXPECT_FALSE(checked(d, dlg::kConfigSaveV2));
+        EXPECT_TRUE(checked(d, dlg::kConfigKeepTiles));
         click(d, dlg::kConfigSaveV2);
+        click(d, dlg::kConfigKeepTiles);
         click(d, dlg::kOk);
     }});
     script("CONFIGDLG", {[&](Hwnd d) {
         EXPECT_TRUE(checked(d, dlg::kConfigSaveV2));
+        EXPECT_FALSE(checked(d, dlg::kConfigKeepTiles));
         click(d, dlg::kConfigSaveV2);
+        click(d, dlg::kConfigKeepTiles);
         click(d, dlg::kCancel);
     }});
-    CConfigDlg dialog(saveV2);
+    CConfigDlg dialog(saveV2, keepTiles);
     EXPECT_TRUE(dialog.run(nullptr, nullptr));
     EXPECT_TRUE(saveV2);
+    EXPECT_FALSE(keepTiles);
     EXPECT_TRUE(dialog.run(nullptr, nullptr));
     EXPECT_TRUE(saveV2);
+    EXPECT_FALSE(keepTiles);
+}
+
+TEST_F(DialogTest, ReplaceTileGivesTheChosenTilesAndLayers) {
+    script("ReplaceTileDlg", {[&](Hwnd d) {
+        EXPECT_EQ(text(d, dlg::kReplaceFrom), "3");
+        EXPECT_EQ(text(d, dlg::kReplaceTo), "4");
+        EXPECT_FALSE(checked(d, dlg::kReplaceAllLayers));
+        click(d, dlg::kReplaceTakeSelector);
+        click(d, dlg::kReplaceTakeLeft);
+        click(d, dlg::kReplaceAllLayers);
+        click(d, dlg::kOk);
+    }});
+    script("ReplaceTileDlg", {[&](Hwnd d) {
+        type(d, dlg::kReplaceFrom, "70000");   // more than a cell holds: its low 16 bits
+        type(d, dlg::kReplaceTo, "12");
+        click(d, dlg::kOk);
+    }});
+    script("ReplaceTileDlg", {[&](Hwnd d) {
+        type(d, dlg::kReplaceFrom, "9");
+        click(d, dlg::kCancel);
+    }});
+    CReplaceTileDlg taken;
+    taken.from = 3;
+    taken.to = 4;
+    taken.selectorTile = 17;
+    taken.leftTile = 21;
+    EXPECT_TRUE(taken.run(nullptr, nullptr));
+    EXPECT_EQ(taken.from, 21);
+    EXPECT_EQ(taken.to, 17);
+    EXPECT_TRUE(taken.allLayers);
+    CReplaceTileDlg typed;
+    EXPECT_TRUE(typed.run(nullptr, nullptr));
+    EXPECT_EQ(typed.from, 70000 & 0xFFFF);
+    EXPECT_EQ(typed.to, 12);
+    EXPECT_FALSE(typed.allLayers);
+    CReplaceTileDlg cancelled;
+    EXPECT_FALSE(cancelled.run(nullptr, nullptr));
+    EXPECT_EQ(cancelled.from, 0);
 }
 
 // ---- Obstruction range ----

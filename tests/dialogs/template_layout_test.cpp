@@ -24,7 +24,7 @@ bool inside(const DialogControl& inner, const DialogControl& outer) {
 TEST(DialogTemplates, ControlsStayInsideAndNeverOverlap) {
     int32_t count = 0;
     const DialogTemplate* templates = dialogTemplates(count);
-    ASSERT_EQ(count, 9);
+    ASSERT_EQ(count, 10);
     for (int32_t t = 0; t < count; ++t) {
         const DialogTemplate& d = templates[t];
         for (int32_t i = 0; i < d.controlCount; ++i) {
@@ -59,7 +59,8 @@ TEST(DialogTemplates, NamesCaptionsAndIdentifiers) {
         {"CHRListDlg", "CHR List", {40083, 40092, 40093, 40102, 2}},
         {"MoveScriptDlg", "Movement scripts", {40083, 40092, 40093, 40102, 2}},
         {"NEWMAPDLG", "New Map", {1035, 1043, 1045, 1036, 1048, 1046, 1047, 1, 2}},
-        {"CONFIGDLG", "Options", {1052, 1, 2}},
+        {"CONFIGDLG", "Options", {1052, 40410, 1, 2}},
+        {"ReplaceTileDlg", "Replace Tile", {40411, 40414, 40412, 40415, 40413, 1, 2}},
         {"ObstructionThingieDlg", "The Obstruction Thingie",
          {1011, 1012, 1032, 1033, 1013, 1014, 1035, 1036, 1037, 1038, 1039, 1040, 1042, 1, 2}},
     };

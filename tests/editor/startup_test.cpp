@@ -38,7 +38,7 @@ TEST_F(StartupTest, WithoutConfigurationStartsOnTheDefaultMapAndShutsDownCleanly
     EXPECT_FALSE(editor->map.isVisible(6));
 
     EXPECT_EQ(winsys::getControlId(editor->hwndToolbar), 103);
-    EXPECT_EQ(winsys::sendMessage(editor->hwndToolbar, winsys::TB_BUTTONCOUNT, 0, 0), 14);
+    EXPECT_EQ(winsys::sendMessage(editor->hwndToolbar, winsys::TB_BUTTONCOUNT, 0, 0), 18);   // and the three tools after a separator
     EXPECT_EQ(winsys::getControlId(editor->hwndStatus), 104);
     int32_t parts[4] = {};
     ASSERT_EQ(winsys::sendMessage(editor->hwndStatus, winsys::SB_GETPARTS, 4, reinterpret_cast<winsys::LParam>(parts)), 3);
@@ -47,7 +47,7 @@ TEST_F(StartupTest, WithoutConfigurationStartsOnTheDefaultMapAndShutsDownCleanly
     EXPECT_EQ(parts[2], -1);
     winsys::Hmenu menu = winsys::getMenu(editor->hwndMain);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(winsys::getMenuItemCount(menu), 3);
+    EXPECT_EQ(winsys::getMenuItemCount(menu), 4);   // File, Edit, View, Tools
     char text[80] = {};
     const winsys::Hmenu file = winsys::getSubMenu(menu, 0);
     winsys::getMenuItemText(file, winsys::getMenuItemCount(file) - 1, text, sizeof text);

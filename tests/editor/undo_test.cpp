@@ -189,6 +189,7 @@ TEST_F(UndoTest, TheTileSelectorsInsertAndPasteIsOneStep)
     first[0] = 0x55;
     editor->history.clear();
     const std::vector<uint8_t> before = tilesetBytes();
+    const std::vector<uint8_t> mapBefore = mapBytes();
     const int32_t count = editor->tileset.tileCount();
 
     // Tile 0 is clicked, copied, and pasted into a tile inserted before it.
@@ -203,13 +204,17 @@ TEST_F(UndoTest, TheTileSelectorsInsertAndPasteIsOneStep)
     EXPECT_EQ(editor->tileset.tilePixels(1)[0], 0x55);
     EXPECT_EQ(editor->history.stepCount(), 1u);
     EXPECT_TRUE(editor->history.tilesetModified());
-    EXPECT_FALSE(editor->history.mapModified());
+    // The map's cells on tile 0 and later moved up with their tiles, in the
+    // same step.
+    EXPECT_TRUE(editor->history.mapModified());
 
-    // Ctrl+Z pressed over the selector undoes too.
+    // Ctrl+Z pressed over the selector undoes too, both documents at once.
     automation::keyInput(selector, 'Z', MK_CONTROL);
     pump();
     EXPECT_EQ(editor->tileset.tileCount(), count);
     EXPECT_EQ(tilesetBytes(), before);
+    EXPECT_EQ(mapBytes(), mapBefore);
+    EXPECT_FALSE(editor->history.mapModified());
 }
 
 }  // namespace

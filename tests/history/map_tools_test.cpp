@@ -244,6 +244,26 @@ TEST_F(MapToolsTest, RenumberingKeepsEveryCellOnItsPicture)
     }
 }
 
+TEST_F(MapToolsTest, LayersDrawnOverOthersKeepTheirEmptyCellsEmpty)
+{
+    // Layer 2 is drawn over layer 1 and leaves tile 0 out; layer 3 is not drawn.
+    d_.map.setRenderString("12");
+    draw(d_.map, 0, kSnake);
+    draw(d_.map, 1, kSnake);
+    draw(d_.map, 2, kSnake);
+    EXPECT_TRUE(layerShowsTileZero(d_.map, 0));
+    EXPECT_FALSE(layerShowsTileZero(d_.map, 1));
+    EXPECT_TRUE(layerShowsTileZero(d_.map, 2));
+    EXPECT_EQ(countTileUses(d_.map, 0), 2 * 14);
+    renumberForInsert(d_.map, 0);
+    EXPECT_EQ(picture(d_.map, 0), (Picture{"12111", "12121", "12121", "11121"}));
+    EXPECT_EQ(picture(d_.map, 1), (Picture{"02000", "02020", "02020", "00020"}));
+    EXPECT_EQ(picture(d_.map, 2), picture(d_.map, 0));
+    renumberForDelete(d_.map, 0);
+    EXPECT_EQ(picture(d_.map, 0), kSnake);
+    EXPECT_EQ(picture(d_.map, 1), kSnake);
+}
+
 TEST_F(MapToolsTest, TheHighestNumberStaysWhereNothingCanMoveIt)
 {
     d_.map.setTile(0, 0, 0, 65535);
