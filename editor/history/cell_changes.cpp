@@ -225,6 +225,13 @@ std::unique_ptr<CEditOp> CCellJournal::close(const CMap& map)
         c.plane = plane;
         c.elementSize = size;
         c.cells = view.cells();
+        // Room for every touched cell at once: a large step then grows its
+        // value arrays no more than once.
+        size_t touchedCells = 0;
+        for (const Segment& s : p.segments)
+            touchedCells += s.count;
+        c.oldValues.reserve(touchedCells * size);
+        c.newValues.reserve(touchedCells * size);
         size_t runStart = 0, runCount = 0, lastEnd = 0;
         auto flush = [&] {
             if (runCount == 0)

@@ -85,13 +85,17 @@ int64_t scanFill(CMap& map, int32_t plane, const PlaneView& view, const Cell* ce
         for (const int32_t ny : {seed.y - 1, seed.y + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
+            // One seed for each run of matching cells next to the span.
             const Cell* next = cells + static_cast<size_t>(ny) * w;
-            bool inRun = false;
-            for (int32_t i = left; i < right; ++i) {
-                const bool match = read(next[i]) == target;
-                if (match && !inRun)
-                    stack.push_back({i, ny});
-                inRun = match;
+            int32_t i = left;
+            while (i < right) {
+                while (i < right && read(next[i]) != target)
+                    ++i;
+                if (i == right)
+                    break;
+                stack.push_back({i, ny});
+                while (i < right && read(next[i]) == target)
+                    ++i;
             }
         }
     }
