@@ -95,6 +95,7 @@ AppPaths decideAppPaths(const AppPathInputs& inputs)
     paths.configFolder = config + "/" + kAppFolder;
     paths.stateFolder = state + "/" + kAppFolder;
     paths.configFile = paths.configFolder + "/user.cfg";
+    paths.optionsFile = paths.configFolder + "/options.cfg";
     paths.logFile = paths.stateFolder + "/tarnix.log";
     paths.installedDriver = inputs.installedDriver;
     return paths;

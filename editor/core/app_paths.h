@@ -21,6 +21,8 @@ struct AppPaths {
     AppPathMode mode = AppPathMode::RunFolder;
     std::string configFile = "user.cfg";
     std::string logFile = "tarnix.log";
+    // The options the editor keeps between runs, beside user.cfg.
+    std::string optionsFile = "tarnix-options.cfg";
     // Installed mode only, empty otherwise: the folder of user.cfg, the
     // folder of the logs and the installation's driver.
     std::string configFolder;

@@ -2,6 +2,7 @@
 // dialog of File/New.
 #include "editor/core/commands.h"
 #include "editor/core/editor.h"
+#include "editor/core/editor_options.h"
 
 #include "editor/dialogs/config_dlg.h"
 #include "editor/dialogs/layer_dlg.h"
@@ -51,8 +52,14 @@ void CEditor::runDialogCommand(uint32_t command)
         break;
     }
     case CMD_OPTIONS: {
+        const bool keptBefore = keepTilePlaces;
         CConfigDlg dialog(saveV2Tiles, keepTilePlaces);
         dialog.run(instance, hwndMain);
+        if (keepTilePlaces != keptBefore) {
+            EditorOptions options;
+            options.keepTilePlaces = keepTilePlaces;
+            writeEditorOptions(options, optionsFile.c_str());
+        }
         break;
     }
     default:

@@ -1,5 +1,6 @@
 // Construction, start-up, the message loop and shutdown of the editor.
 #include "editor/core/editor.h"
+#include "editor/core/editor_options.h"
 
 #include "common/log.h"
 #include "editor/core/app_paths.h"
@@ -38,6 +39,10 @@ bool CEditor::init(winsys::Hinstance instanceHandle, int32_t showCommand)
         setenv("BLITDRV_LOG_DIR", paths.stateFolder.c_str(), 0);
     }
     instance = instanceHandle;
+    optionsFile = paths.optionsFile;
+    EditorOptions options;
+    readEditorOptions(options, optionsFile.c_str());
+    keepTilePlaces = options.keepTilePlaces;
 
     registerEditorResources();
     hwndMain = createMainWindow(instance);

@@ -185,6 +185,8 @@ public:
     // Tile inserts and deletes of the selector renumber the map's cells so
     // that each keeps its picture (the Options dialog turns it off).
     bool keepTilePlaces = true;
+    // Where that option is kept between runs.
+    std::string optionsFile;
     // What the Undo and Redo items show (bit 0 undo, bit 1 redo enabled), so
     // that the menu is only touched when that changes.
     uint8_t undoMenuShown = 0;

@@ -68,6 +68,10 @@ def main():
         for name in ("demo.map", "demo.tix"):
             shutil.copy(os.path.join(run_folder, name), os.path.join(maps, name))
         os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
+        # The deleted tile's cells keep their numbers (the option off), so
+        # the delete shows in the view and touches no other layer.
+        with open(os.path.join(folder, "tarnix-options.cfg"), "w") as options:
+            options.write("keeptileplaces 0\n")
         original_map = info(tool, "map-info", os.path.join(maps, "demo.map"))
         original_tix = info(tool, "tix-info", os.path.join(maps, "demo.tix"))
         recovery = os.path.join(s.env["XDG_STATE_HOME"], "tarnix", "recovery")

@@ -486,5 +486,39 @@ TEST_F(MapToolsEditorTest, TheGridAndTheHighlightDrawOverTheViewUntilTurnedOff)
     EXPECT_EQ(paintView(), plain);
 }
 
+// The option is kept beside user.cfg: read at start, written when the
+// Options dialog changes it.
+class KeptOptionTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        installDriver();
+    }
+    void TearDown() override
+    {
+        automation::setDialogCallback(nullptr);
+        EditorTest::TearDown();
+    }
+};
+
+TEST_F(KeptOptionTest, TheOptionsDialogKeepsTheRenumberingChoiceForTheNextRun)
+{
+    testing_support::writeBytes("tarnix-options.cfg", std::vector<uint8_t>{'k', 'e', 'e', 'p', 't', 'i', 'l', 'e',
+                                                                           'p', 'l', 'a', 'c', 'e', 's', ' ', '0',
+                                                                           '\n'});
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(editor->keepTilePlaces);
+    automation::setDialogCallback([](winsys::Hwnd dialog, const std::string&) {
+        EXPECT_EQ(winsys::isDlgButtonChecked(dialog, dlg::kConfigKeepTiles), 0u);
+        winsys::checkDlgButton(dialog, dlg::kConfigKeepTiles, 1);
+        winsys::sendMessage(dialog, winsys::WM_COMMAND, static_cast<winsys::WParam>(dlg::kOk), 0);
+    });
+    command(CMD_OPTIONS);
+    EXPECT_TRUE(editor->keepTilePlaces);
+    const std::vector<uint8_t> kept = testing_support::readBytes("tarnix-options.cfg");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keeptileplaces 1\n");
+}
+
 }  // namespace
 }  // namespace editor_test
