@@ -52,9 +52,14 @@ uint16_t stored(int32_t plane, uint16_t value)
     return value;
 }
 
+// A cell to fill from, and the span of the row it was found beside: that
+// span is filled already, so the scan back into its row passes over it.
 struct Seed {
     int32_t x;
     int32_t y;
+    int32_t fromY;
+    int32_t fromLeft;
+    int32_t fromRight;
 };
 
 // The scan-line fill over one kind of cell: each span found is written at
@@ -67,7 +72,21 @@ int64_t scanFill(CMap& map, int32_t plane, const PlaneView& view, const Cell* ce
     const int32_t h = view.height;
     int64_t filled = 0;
     std::vector<Seed> stack;
-    stack.push_back({x, y});
+    stack.push_back({x, y, -1, 0, 0});
+    // One seed for each run of matching cells of row ny in [from, to).
+    auto seedRuns = [&](int32_t ny, int32_t from, int32_t to, int32_t left, int32_t right, int32_t fromY) {
+        const Cell* next = cells + static_cast<size_t>(ny) * w;
+        int32_t i = from;
+        while (i < to) {
+            while (i < to && read(next[i]) != target)
+                ++i;
+            if (i == to)
+                break;
+            stack.push_back({i, ny, fromY, left, right});
+            while (i < to && read(next[i]) == target)
+                ++i;
+        }
+    };
     while (!stack.empty()) {
         const Seed seed = stack.back();
         stack.pop_back();
@@ -85,18 +104,12 @@ int64_t scanFill(CMap& map, int32_t plane, const PlaneView& view, const Cell* ce
         for (const int32_t ny : {seed.y - 1, seed.y + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
-            // One seed for each run of matching cells next to the span.
-            const Cell* next = cells + static_cast<size_t>(ny) * w;
-            int32_t i = left;
-            while (i < right) {
-                while (i < right && read(next[i]) != target)
-                    ++i;
-                if (i == right)
-                    break;
-                stack.push_back({i, ny});
-                while (i < right && read(next[i]) == target)
-                    ++i;
+            if (ny != seed.fromY) {
+                seedRuns(ny, left, right, left, right, seed.y);
+                continue;
             }
+            seedRuns(ny, left, std::min(right, std::max(left, seed.fromLeft)), left, right, seed.y);
+            seedRuns(ny, std::max(left, std::min(right, seed.fromRight)), right, left, right, seed.y);
         }
     }
     return filled;
