@@ -307,10 +307,27 @@ TEST_F(ListDialogTest, ReopeningStartsAtTheTop) {
 // ---- New map and options ----
 
 TEST_F(DialogTest, NewMapGivesTheTypedValues) {
-    script("NEWMAPDLG", {[&](Hwnd d) {
-        EXPECT_EQ(text(d, dlg::kNewTileWidth), "");
-        click(d, dlg::kOk);
-    }});
+    // Empty fields make no map: OK names the first empty field and keeps
+    // the dialog open, so the run ends only with Cancel.
+    script("NEWMAPDLG", {
+        [&](Hwnd d) {
+            EXPECT_EQ(text(d, dlg::kNewTileWidth), "");
+            click(d, dlg::kOk);
+        },
+        [&](Hwnd d) {
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(boxes()[0].text, "Enter a tile width of 1 or more.");
+            type(d, dlg::kNewTileWidth, "16");
+            type(d, dlg::kNewTileHeight, "16");
+            type(d, dlg::kNewMapWidth, "0");
+            click(d, dlg::kOk);
+        },
+        [&](Hwnd d) {
+            ASSERT_EQ(boxes().size(), 2u);
+            EXPECT_EQ(boxes()[1].text, "Enter a map width of 1 or more.");
+            click(d, dlg::kCancel);
+        },
+    });
     script("NEWMAPDLG", {[&](Hwnd d) {
         type(d, dlg::kNewTileWidth, "16");
         type(d, dlg::kNewTileHeight, "24");
@@ -324,11 +341,7 @@ TEST_F(DialogTest, NewMapGivesTheTypedValues) {
         click(d, dlg::kCancel);
     }});
     CNewMapDlg empty;
-    EXPECT_TRUE(empty.run(nullptr, nullptr));
-    EXPECT_EQ(empty.tileWidth, 0);
-    EXPECT_EQ(empty.tileHeight, 0);
-    EXPECT_EQ(empty.mapWidth, 0);
-    EXPECT_EQ(empty.mapHeight, 0);
+    EXPECT_FALSE(empty.run(nullptr, nullptr));
     CNewMapDlg typed;
     EXPECT_TRUE(typed.run(nullptr, nullptr));
     EXPECT_EQ(typed.tileWidth, 16);
