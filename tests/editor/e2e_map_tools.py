@@ -23,20 +23,6 @@ CLEAN_TITLE = r"^Tarnix 0\.999 - \[demo\.map\]$"
 CHANGED_TITLE = r"^Tarnix 0\.999 - \[\*demo\.map\]$"
 
 
-class Session(XDesktop):
-    def other_window(self, pid, known, timeout=10):
-        """A titled window of the editor's process that is none of `known`."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = self.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False).stdout.split()
-            others = [w for w in found if w not in known and
-                      self.run("xdotool", "getwindowname", w, check=False).stdout.strip() != ""]
-            if others:
-                return others[-1]
-            time.sleep(0.2)
-        fail("no new window of the editor appeared")
-
-
 def differing(a, b):
     return sum(1 for p, q in zip(a, b) if p != q)
 
@@ -45,19 +31,14 @@ def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     tarnix, run_folder, prefix = sys.argv[1:]
-    with Session("tarnix-e2e-tools-") as s:
+    with XDesktop("tarnix-e2e-tools-") as s:
         folder, display = s.folder, s.display
         for name in ("demo.map", "demo.tix"):
             shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))
         os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
-        editor = s.start([tarnix], cwd=folder, stderr=errors)
-        main_window = s.wait_window("^Tarnix v0.99999$")
-        s.xdo("windowactivate", "--sync", main_window, pause=0.8)
-        s.xdo("key", "ctrl+o", pause=0.6)
-        s.type_into_dialog("^Load Map$", os.path.join(folder, "demo.map"))
-        s.wait_title(main_window, CLEAN_TITLE)
-        s.xdo("windowactivate", "--sync", main_window, pause=0.8)
+        editor, main_window = s.open_in_editor(tarnix, folder, os.path.join(folder, "demo.map"), CLEAN_TITLE,
+                                               stderr=errors)
 
         ax, ay, aw, ah = s.absolute_geometry(main_window)
         probe = (ax + 60, ay + 120, 240, 120)

@@ -14,7 +14,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
@@ -23,25 +22,11 @@ CLEAN_TITLE = r"^Tarnix 0\.999 - \[demo\.map\]$"
 CHANGED_TITLE = r"^Tarnix 0\.999 - \[\*demo\.map\]$"
 
 
-class Session(XDesktop):
-    def question_box(self, pid, main_window, timeout=10):
-        """The window of the editor's process that is not the main window."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = self.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False).stdout.split()
-            others = [w for w in found if w != main_window and
-                      self.run("xdotool", "getwindowname", w, check=False).stdout.strip() != ""]
-            if others:
-                return others[-1]
-            time.sleep(0.2)
-        fail("no question appeared on closing the window with unsaved changes")
-
-
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     tarnix, run_folder, screenshot = sys.argv[1:]
-    with Session("tarnix-e2e-lost-") as s:
+    with XDesktop("tarnix-e2e-lost-") as s:
         folder, display = s.folder, s.display
         for name in ("demo.map", "demo.tix"):
             shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))
@@ -49,14 +34,8 @@ def main():
         with open(os.path.join(folder, "demo.map"), "rb") as original:
             map_bytes = original.read()
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
-        editor = s.start([tarnix], cwd=folder, stderr=errors)
-        main_window = s.wait_window("^Tarnix v0.99999$")
-        s.xdo("windowactivate", "--sync", main_window, pause=0.8)
-
-        s.xdo("key", "ctrl+o", pause=0.6)
-        s.type_into_dialog("^Load Map$", os.path.join(folder, "demo.map"))
-        s.wait_title(main_window, CLEAN_TITLE)
-        s.xdo("windowactivate", "--sync", main_window, pause=0.8)
+        editor, main_window = s.open_in_editor(tarnix, folder, os.path.join(folder, "demo.map"), CLEAN_TITLE,
+                                               stderr=errors)
 
         # A probe well inside the view: below the menu and tool bar, left of
         # the scroll bar.
@@ -95,7 +74,7 @@ def main():
 
         # The close box with unsaved changes asks; Cancel keeps everything.
         s.xdo("key", "alt+F4", pause=0.8)
-        box = s.question_box(editor.pid, main_window)
+        box = s.other_window(editor.pid, [main_window])
         s.xdo("windowactivate", "--sync", box, pause=0.4)
         s.xdo("key", "Escape", pause=0.8)
         if editor.poll() is not None:
@@ -108,7 +87,7 @@ def main():
         # Closing again and answering Don't Save ends the program, and the
         # file on disk is the one that was opened.
         s.xdo("key", "alt+F4", pause=0.8)
-        box = s.question_box(editor.pid, main_window)
+        box = s.other_window(editor.pid, [main_window])
         s.xdo("windowactivate", "--sync", box, pause=0.4)
         s.xdo("key", "alt+n", pause=0.8)
         try:

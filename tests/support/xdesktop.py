@@ -211,6 +211,31 @@ class XDesktop:
         self.xdo("type", "--delay", "30", text)
         self.xdo("key", "Return", pause=0.8)
 
+    def other_window(self, pid, known, timeout=10):
+        """A titled window of the process that is none of `known` (a question,
+        a dialog)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False).stdout.split()
+            others = [w for w in found if w not in known and
+                      self.run("xdotool", "getwindowname", w, check=False).stdout.strip() != ""]
+            if others:
+                return others[-1]
+            time.sleep(0.2)
+        fail("no new window of process %d appeared" % pid)
+
+    def open_in_editor(self, tarnix, cwd, map_path, clean_title, stderr=None):
+        """Starts the editor in cwd and opens map_path with Ctrl+O and the
+        real file dialog; returns the process and the main window."""
+        editor = self.start([tarnix], cwd=cwd, stderr=stderr)
+        main_window = self.wait_window("^Tarnix v0.99999$")
+        self.xdo("windowactivate", "--sync", main_window, pause=0.8)
+        self.xdo("key", "ctrl+o", pause=0.6)
+        self.type_into_dialog("^Load Map$", map_path)
+        self.wait_title(main_window, clean_title)
+        self.xdo("windowactivate", "--sync", main_window, pause=0.8)
+        return editor, main_window
+
     def geometry(self, window):
         """Position and size as xdotool reports them."""
         values = {}
