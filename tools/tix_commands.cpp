@@ -1,5 +1,6 @@
 // Tileset commands of tarnix-tool: summary, re-save in the current or the old
 // format, and PNG interchange for drawing tiles in image editors.
+#include "editor/interop/map_picture.h"
 #include "editor/tileset/tileset.h"
 #include "tools/sha256.h"
 #include "tools/tool_command.h"
@@ -130,16 +131,7 @@ int runResave(const std::vector<std::string>& args)
 // and alpha below 32 are transparent.
 void displayPixel(const CTileset& ts, const uint8_t* source, uint8_t* out)
 {
-    if (ts.bytesPerPixel() == 1) {
-        const uint8_t index = source[0];
-        const uint8_t* entry = ts.palette().data() + 3 * index;
-        out[0] = static_cast<uint8_t>(entry[0] * 4);
-        out[1] = static_cast<uint8_t>(entry[1] * 4);
-        out[2] = static_cast<uint8_t>(entry[2] * 4);
-        out[3] = index == 0 ? 0 : 255;
-        return;
-    }
-    std::memcpy(out, source, 4);
+    tilePixelRgba(ts, source, out);
     if (out[3] < 32)
         out[3] = 0;
 }
