@@ -11,7 +11,6 @@ picture as before. Screenshots of each stage are kept as PNGs.
 Usage: e2e_map_tools.py TARNIX RUN_FOLDER SCREENSHOT_PREFIX"""
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -33,9 +32,7 @@ def main():
     tarnix, run_folder, prefix = sys.argv[1:]
     with XDesktop("tarnix-e2e-tools-") as s:
         folder, display = s.folder, s.display
-        for name in ("demo.map", "demo.tix"):
-            shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))
-        os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
+        s.lay_out_demo(run_folder)
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
         editor, main_window = s.open_in_editor(tarnix, folder, os.path.join(folder, "demo.map"), CLEAN_TITLE,
                                                stderr=errors)

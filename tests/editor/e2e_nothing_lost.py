@@ -11,7 +11,6 @@ screenshot of the painted view is kept as a PNG.
 Usage: e2e_nothing_lost.py TARNIX RUN_FOLDER SCREENSHOT_PNG"""
 
 import os
-import shutil
 import subprocess
 import sys
 
@@ -28,9 +27,7 @@ def main():
     tarnix, run_folder, screenshot = sys.argv[1:]
     with XDesktop("tarnix-e2e-lost-") as s:
         folder, display = s.folder, s.display
-        for name in ("demo.map", "demo.tix"):
-            shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))
-        os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
+        s.lay_out_demo(run_folder)
         with open(os.path.join(folder, "demo.map"), "rb") as original:
             map_bytes = original.read()
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")

@@ -10,7 +10,6 @@ map. A screenshot of the editor showing the demo map is kept as a PNG.
 Usage: e2e_open_save.py TARNIX RUN_FOLDER TARNIX_TOOL SCREENSHOT_PNG"""
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -27,9 +26,7 @@ def main():
     tarnix, run_folder, tool, screenshot = sys.argv[1:]
     with XDesktop("tarnix-e2e-open-") as s:
         folder, display, env = s.folder, s.display, s.env
-        for name in ("demo.map", "demo.tix"):
-            shutil.copy(os.path.join(run_folder, name), os.path.join(folder, name))
-        os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
+        s.lay_out_demo(run_folder)
         errors = open(os.path.join(folder, "tarnix-stderr.txt"), "w+")
         editor = s.start([tarnix], cwd=folder, stderr=errors)
         main_window = s.wait_window("^Tarnix v0.99999$")

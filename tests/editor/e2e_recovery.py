@@ -16,7 +16,6 @@ import glob
 import json
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -65,9 +64,7 @@ def main():
         folder, display = s.folder, s.display
         maps = os.path.join(folder, "maps")
         os.mkdir(maps)
-        for name in ("demo.map", "demo.tix"):
-            shutil.copy(os.path.join(run_folder, name), os.path.join(maps, name))
-        os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(folder, "SYS"))
+        s.lay_out_demo(run_folder, maps)
         # The deleted tile's cells keep their numbers (the option off), so
         # the delete shows in the view and touches no other layer.
         with open(os.path.join(folder, "tarnix-options.cfg"), "w") as options:

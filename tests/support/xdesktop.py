@@ -224,6 +224,15 @@ class XDesktop:
             time.sleep(0.2)
         fail("no new window of process %d appeared" % pid)
 
+    def lay_out_demo(self, run_folder, maps=None):
+        """Copies the demo map and tileset of the run folder into maps (the
+        desktop's folder by default) and links the driver folder into the
+        desktop's folder, so the editor started there finds SYS/BLITDRV.DLL."""
+        maps = maps or self.folder
+        for name in ("demo.map", "demo.tix"):
+            shutil.copy(os.path.join(run_folder, name), os.path.join(maps, name))
+        os.symlink(os.path.abspath(os.path.join(run_folder, "SYS")), os.path.join(self.folder, "SYS"))
+
     def open_in_editor(self, tarnix, cwd, map_path, clean_title, stderr=None):
         """Starts the editor in cwd and opens map_path with Ctrl+O and the
         real file dialog; returns the process and the main window."""
