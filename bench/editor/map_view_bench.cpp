@@ -2,6 +2,7 @@
 // for a 1920 x 1080 view of a six-layer map with every overlay shown, drawn
 // from tilesets of 256, 10,000 and 65,535 distinct tiles. Runs the real
 // editor under the offscreen platform with the built driver.
+#include "bench/editor/bench_editor.h"
 #include "editor/core/editor.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/messages.h"
@@ -19,46 +20,21 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int32_t kViewWidth = 1920;
 constexpr int32_t kViewHeight = 1080;
 constexpr int32_t kMapSide = 200;
 
 // The editor in a folder of its own, its view resized to 1920 x 1080, with
 // a tileset of `tiles` 16 x 16 tiles that the map's cells pick at random.
-class BenchEditor {
+class BenchEditor : public CBenchEditor {
 public:
     explicit BenchEditor(int32_t tiles) : tiles_(tiles)
     {
-        char pattern[] = "/tmp/tarnix-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        folder_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        // Recovery files of the run go with its folder, never the user's.
-        setenv("XDG_STATE_HOME", folder_.c_str(), 1);
-        fs::create_directories("SYS");
-        fs::create_symlink(BLITDRV_PATH, "SYS/BLITDRV.DLL");
-        editor = std::make_unique<CEditor>();
-        ok = editor->init(winsys::currentInstance(), winsys::SW_SHOW);
         if (!ok)
             return;
-        winsys::automation::pumpMessages(editor->accelerators);
         fillMap();
         sizeView();
     }
-    ~BenchEditor()
-    {
-        editor.reset();
-        fs::current_path(previous_);
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
-
-    std::unique_ptr<CEditor> editor;
-    bool ok = false;
 
 private:
     void fillMap()
@@ -119,8 +95,6 @@ private:
     }
 
     int32_t tiles_;
-    fs::path folder_;
-    fs::path previous_;
 };
 
 void BM_PaintToPresentedFrame(benchmark::State& state)

@@ -2,6 +2,7 @@
 // driver: a build of every tile image, the rebuild after one pasted tile,
 // an activation of the main window with an unchanged tileset, and Ctrl+S of
 // an unchanged and of a changed tileset of 100,000 tiles.
+#include "bench/editor/bench_editor.h"
 #include "editor/core/editor.h"
 #include "editor/render/tile_image_cache.h"
 #include "editor/tileset/tileset.h"
@@ -47,42 +48,7 @@ void drawTiles(CTileset& tileset, int32_t count)
     }
 }
 
-// The editor in a folder of its own with the built driver.
-class BenchEditor {
-public:
-    BenchEditor()
-    {
-        char pattern[] = "/tmp/tarnix-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        folder_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        // Recovery files of the run go with its folder, never the user's.
-        setenv("XDG_STATE_HOME", folder_.c_str(), 1);
-        fs::create_directories("SYS");
-        fs::create_symlink(BLITDRV_PATH, "SYS/BLITDRV.DLL");
-        editor = std::make_unique<CEditor>();
-        ok = editor->init(winsys::currentInstance(), winsys::SW_SHOW);
-        if (ok)
-            pump();
-    }
-    ~BenchEditor()
-    {
-        editor.reset();
-        fs::current_path(previous_);
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
-    void pump() { winsys::automation::pumpMessages(editor->accelerators); }
-
-    std::unique_ptr<CEditor> editor;
-    bool ok = false;
-
-private:
-    fs::path folder_;
-    fs::path previous_;
-};
+using BenchEditor = CBenchEditor;
 
 BenchEditor& bench()
 {
