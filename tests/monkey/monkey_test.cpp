@@ -1,7 +1,10 @@
 // The running editor under a seeded random stream of user actions: mouse
 // moves, clicks and drags in every edit mode, wheel steps, keys, tool-bar and
-// menu commands, the tile selector and its menu, and every dialog that opens,
-// filled in at random and closed; interleaved with saves and reopens. After
+// menu commands (undo and redo, zoom, the tools, TMX import and export, the
+// picture export), the tile selector and its menu, and every dialog that
+// opens, filled in at random (tileset names that lead out of the folder,
+// absolute ones, missing files) and closed; interleaved with saves and
+// reopens. After
 // it, the saved map and tileset load again and tarnix-tool writes the same
 // bytes from them.
 //
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -66,14 +70,22 @@ bool runTool(const std::vector<std::string>& args)
 }
 
 // Tileset names the Map dialog is given: most of them good, some that the
-// save refuses (outside the folder, in a folder that does not exist).
-const char* const kTilesetNames[] = {"tiles.tix", "other.tix", "TILES.TIX", "..\\up.tix", "nofolder\\x.tix"};
+// save refuses (outside the folder, in a folder that does not exist, an
+// absolute name) and some that name no file. "ABSOLUTE" stands for an
+// absolute name inside the run's folder.
+const char* const kTilesetNames[] = {"tiles.tix", "other.tix",  "TILES.TIX",   "..\\up.tix", "nofolder\\x.tix",
+                                     "../up.tix", "missing.tix", "/nonexistent/abs.tix", "ABSOLUTE",
+                                     "..\\..\\..\\..\\etc\\x.tix"};
 
 const uint32_t kMenuCommands[] = {
     CMD_NEW_MAP,         CMD_OPEN_MAP,          CMD_SAVE_MAP,          CMD_SAVE_MAP_AS,
     CMD_TILE_SELECTOR,   CMD_ZONE_PROPERTIES,   CMD_ENTITY_PROPERTIES, CMD_CHR_LIST,
     CMD_MOVE_SCRIPTS,    CMD_MAP_PROPERTIES,    CMD_LAYER_PROPERTIES,  CMD_ADD_LAYER,
-    CMD_OBSTRUCTION_THINGIE, CMD_OPTIONS,       CMD_ZOOM_FIRST,        CMD_ZOOM_FIRST + 3,
+    CMD_OBSTRUCTION_THINGIE, CMD_OPTIONS,       CMD_ZOOM_FIRST,        CMD_ZOOM_FIRST + 1,
+    CMD_ZOOM_FIRST + 2,  CMD_ZOOM_FIRST + 3,    CMD_UNDO,              CMD_REDO,
+    CMD_UNDO,            CMD_REDO,              CMD_IMPORT_TMX,        CMD_EXPORT_TMX,
+    CMD_EXPORT_PICTURE,  CMD_TOOL_PEN,          CMD_TOOL_FILL,         CMD_TOOL_RECTANGLE,
+    CMD_REPLACE_TILE,    CMD_VIEW_GRID,         CMD_VIEW_HIGHLIGHT,
 };
 
 const uint32_t kToolbarCommands[] = {
@@ -95,10 +107,12 @@ const uint32_t kTileEditorCommands[] = {
 };
 
 const uint16_t kKeys[] = {
-    '1', '2', '3', '4', '5', '6', 'O', 'N', 'E', 'S', 'A', 'Z', 'X', 'P', 'I', 'C',
+    '1', '2', '3', '4', '5', '6', 'O', 'N', 'E', 'S', 'A', 'Z', 'X', 'P', 'I', 'C', 'Y', 'Z', 'F', 'R',
+    'G', 'H',
     winsys::VK_LEFT, winsys::VK_RIGHT, winsys::VK_UP, winsys::VK_DOWN, winsys::VK_PRIOR, winsys::VK_NEXT,
     winsys::VK_HOME, winsys::VK_END, winsys::VK_SPACE, winsys::VK_RETURN, winsys::VK_ESCAPE, winsys::VK_TAB,
-    winsys::VK_DELETE, winsys::VK_INSERT, winsys::VK_F1, winsys::VK_F2, winsys::VK_F10, winsys::VK_F12,
+    winsys::VK_DELETE, winsys::VK_INSERT, winsys::VK_F1, winsys::VK_F2, winsys::VK_F3, winsys::VK_F4,
+    winsys::VK_F10, winsys::VK_F12,
     winsys::VK_MINUS, winsys::VK_COMMA,
 };
 
@@ -234,9 +248,11 @@ protected:
             using winsys::ControlKind;
             switch (c.kind) {
             case ControlKind::EDIT:
-                if (name == dlg::kMapTemplate && c.id == dlg::kMapTix)
-                    winsys::setDlgItemText(dialog, c.id, pick(kTilesetNames));
-                else
+                if (name == dlg::kMapTemplate && c.id == dlg::kMapTix) {
+                    const std::string tileset = pick(kTilesetNames);
+                    winsys::setDlgItemText(dialog, c.id,
+                                           (tileset == "ABSOLUTE" ? folder_ + "/abs.tix" : tileset).c_str());
+                } else
                     winsys::setDlgItemText(dialog, c.id, randomText().c_str());
                 break;
             case ControlKind::NUMBEREDIT:
@@ -402,6 +418,25 @@ protected:
                     automation::queueFileDialogCancel();
             } else if (c == CMD_SAVE_MAP_AS || (c == CMD_SAVE_MAP && editor->fileName[0] == '\0')) {
                 automation::queueFileDialogAnswer(folder_ + "/monkey" + std::to_string(range(0, 3)) + ".map");
+            } else if (c == CMD_IMPORT_TMX) {
+                // An earlier export, a file that is not TMX, one that is not there, or Cancel.
+                if (answerSaveQuestion()) {
+                    const int which = range(0, 3);
+                    if (which == 3)
+                        automation::queueFileDialogCancel();
+                    else
+                        automation::queueFileDialogAnswer(folder_ + "/" +
+                                                          (which == 0   ? "monkey" + std::to_string(range(0, 1)) + ".tmx"
+                                                           : which == 1 ? std::string("start.map")
+                                                                        : std::string("gone.tmx")));
+                }
+            } else if (c == CMD_EXPORT_TMX || c == CMD_EXPORT_PICTURE) {
+                const std::string name = folder_ + "/monkey" + std::to_string(range(0, 1)) +
+                                         (c == CMD_EXPORT_TMX ? ".tmx" : ".png");
+                automation::queueFileDialogAnswer(name);
+                // Mostly replace an earlier export when asked.
+                if (pending_ == 0 && std::filesystem::exists(name) && chance(80))
+                    queueAnswer(static_cast<int32_t>(winsys::IDYES));
             }
             note("menu " + std::to_string(c));
             automation::chooseMenuCommand(editor->hwndMain, c);
@@ -470,7 +505,7 @@ protected:
 TEST_F(MonkeyTest, RandomUseKeepsTheEditorAliveAndItsFilesSound)
 {
     const uint32_t seed = envNumber("TARNIX_MONKEY_SEED", 20261222);
-    const uint32_t count = envNumber("TARNIX_MONKEY_EVENTS", 10000);
+    const uint32_t count = envNumber("TARNIX_MONKEY_EVENTS", TARNIX_MONKEY_DEFAULT_EVENTS);
     rng_.seed(seed);
     folder_ = scratch.path();
     SCOPED_TRACE("monkey seed " + std::to_string(seed) + " (set TARNIX_MONKEY_SEED to replay)");
@@ -522,8 +557,19 @@ TEST_F(MonkeyTest, RandomUseKeepsTheEditorAliveAndItsFilesSound)
     std::printf("\n");
     // What the user was told, by kind, for the log of the run.
     std::map<std::string, int> told;
-    for (const auto& box : automation::messageBoxes())
-        ++told[box.caption + ": " + box.text.substr(0, box.text.find_first_of("\r\n:"))];
+    for (const auto& box : automation::messageBoxes()) {
+        // Numbers and file names vary; what was said is counted once by kind.
+        const std::string said = box.caption + ": " + box.text.substr(0, box.text.find_first_of("\r\n:"));
+        std::string text;
+        for (size_t i = 0; i < said.size(); ++i) {
+            const bool digit = said[i] >= '0' && said[i] <= '9';
+            if (!digit)
+                text += said[i];
+            else if (i == 0 || said[i - 1] < '0' || said[i - 1] > '9')
+                text += 'N';
+        }
+        ++told[text];
+    }
     for (const auto& [what, times] : told)
         std::printf("  %dx %s\n", times, what.c_str());
     automation::setDialogCallback(nullptr);
