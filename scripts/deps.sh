@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libx11-dev zlib1g-dev nlohmann-json3-dev
   libpugixml-dev libzstd-dev libpng-dev tiled
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool openbox x11-utils
+  xvfb xdotool openbox x11-utils x11-xkb-utils
   dpkg-dev desktop-file-utils
   clang libclang-rt-14-dev
 )
