@@ -29,6 +29,7 @@ GfxApi inertApi()
 }
 
 winsys::Library* driverLibrary = nullptr;
+uint32_t driverGeneration = 1;
 
 }  // namespace
 
@@ -64,6 +65,7 @@ bool loadGfxDriver(const char* path)
 #undef TRX_GFX_BIND
     gfx = bound;
     driverLibrary = library;
+    ++driverGeneration;
     return true;
 }
 
@@ -75,9 +77,15 @@ void unloadGfxDriver()
     gfx = inertApi();
     winsys::freeLibrary(driverLibrary);
     driverLibrary = nullptr;
+    ++driverGeneration;
 }
 
 bool gfxDriverLoaded()
 {
     return driverLibrary != nullptr;
+}
+
+uint32_t gfxDriverGeneration()
+{
+    return driverGeneration;
 }

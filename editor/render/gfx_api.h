@@ -63,3 +63,6 @@ bool loadGfxDriver(const char* path);
 // If a driver is loaded: gfxShutdown, then unload. Harmless otherwise.
 void unloadGfxDriver();
 bool gfxDriverLoaded();
+// Changes with every load and unload, so what was made with one driver is
+// known not to belong to the next.
+uint32_t gfxDriverGeneration();

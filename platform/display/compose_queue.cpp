@@ -270,8 +270,15 @@ void ComposeQueue::pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch
 
 void ComposeQueue::record(SurfaceImpl& dest, SurfaceImpl* source, const BlitRequest& request)
 {
-    if (dest_ != &dest || grid_.used)
+    if (dest_ != &dest || grid_.used) {
+        const bool afterCells = dest_ == &dest;
         begin(dest);
+        // Marks drawn over a map's cells mix tiles and fills; taking a grid
+        // again would have the next fill run the whole queue once more, cell
+        // after cell. The rest of this destination's work goes to the bands.
+        if (afterCells)
+            gridSeen_ = true;
+    }
     const Rect& v = request.visible;
     if (v.bottom <= v.top || v.right <= v.left)
         return;
