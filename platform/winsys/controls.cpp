@@ -9,15 +9,48 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyleOptionGroupBox>
 
 #include <cstring>
 
 namespace winsys {
 namespace {
+
+// A group box is a frame and a caption drawn on the dialog, nothing more.
+// Styles that shade the inside (Fusion lays a faint grey over it) would
+// change every colour the program draws beneath it.
+class FrameBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        const QRect label = title().isEmpty()
+                                ? QRect()
+                                : style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+        const int top = label.isEmpty() ? 0 : label.center().y();
+        const QRect box(0, top, width() - 1, height() - top - 1);
+        // Etched: a dark line with a light one beside it, broken for the caption.
+        painter.setClipRegion(QRegion(rect()).subtracted(label.adjusted(-2, 0, 2, 0)));
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(box.adjusted(1, 1, 0, 0));
+        painter.setClipping(false);
+        if (!label.isEmpty())
+            style()->drawItemText(&painter, label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                                  palette(), isEnabled(), title(), QPalette::WindowText);
+    }
+};
 
 void deleteControlState(ControlState* state)
 {
@@ -155,7 +188,7 @@ QWidget* makeWidget(Window* w, const char* className, uint32_t style, QWidget* p
         }
         case BS_GROUPBOX: {
             w->control->type = ControlType::GROUPBOX;
-            auto* group = new QGroupBox(text, parent);
+            auto* group = new FrameBox(text, parent);
             // Like a frame drawn on the dialog: clicks go to what lies beneath.
             group->setAttribute(Qt::WA_TransparentForMouseEvents);
             group->setFocusPolicy(Qt::NoFocus);

@@ -72,4 +72,31 @@ TEST_F(PaintingTest, ClientAreaShowsTheSurfaceThroughTheGammaRampBeneathControls
     }
 }
 
+TEST_F(PaintingTest, GroupBoxDrawsItsFrameButLeavesTheColoursInsideAsTheSurfaceHasThem)
+{
+    Hwnd w = makeTopLevel();
+    showWindow(w, SW_SHOW);
+    ASSERT_NE(createWindow(BUTTON_CLASS, "Current Tile", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 200, 150, w,
+                           childId(1), nullptr, nullptr),
+              nullptr);
+    constexpr uint32_t kColour = 0xFF7FFD;   // 255, 127, 253
+    SurfaceLock lock;
+    ASSERT_TRUE(lockClientSurface(w, lock));
+    for (int y = 0; y < lock.height; ++y)
+        for (int x = 0; x < lock.width; ++x)
+            *reinterpret_cast<uint32_t*>(lock.pixels + y * lock.pitch + x * 4) = kColour;
+    Rect changed{0, 0, lock.width, lock.height};
+    unlockClientSurface(w, &changed);
+    QWidget* client = clientWidget(w);
+    ASSERT_NE(client, nullptr);
+    const QImage shown = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int wrong = 0;
+    for (int y = 40; y < 150; ++y)
+        for (int x = 20; x < 200; ++x)
+            wrong += (shown.pixel(x, y) & 0xFFFFFF) != kColour;
+    EXPECT_EQ(wrong, 0) << "inside the frame: " << std::hex << (shown.pixel(100, 100) & 0xFFFFFF);
+    EXPECT_NE(shown.pixel(10, 100) & 0xFFFFFF, kColour) << "the frame's left line";
+    EXPECT_NE(shown.pixel(100, 158) & 0xFFFFFF, kColour) << "the frame's bottom line";
+}
+
 }  // namespace
