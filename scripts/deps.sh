@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool openbox x11-utils x11-xkb-utils
   dpkg-dev desktop-file-utils
+  fonts-crosextra-carlito
   clang libclang-rt-14-dev
 )
 

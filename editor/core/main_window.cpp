@@ -9,6 +9,7 @@
 #include "platform/winsys/controls.h"
 #include "platform/winsys/messages.h"
 #include "platform/winsys/scroll.h"
+#include "platform/winsys/text.h"
 #include "platform/winsys/window.h"
 #include "platform/winsys/window_class.h"
 
@@ -86,9 +87,24 @@ Hwnd CEditor::createToolbar(Hinstance instanceHandle)
 Hwnd CEditor::createStatusBar(Hinstance)
 {
     Hwnd status = winsys::createStatusBar(WS_CHILD | WS_VISIBLE, "", hwndMain, IDC_STATUSBAR);
-    static const int32_t kParts[3] = {50, 300, -1};
-    if (status)
-        sendMessage(status, SB_SETPARTS, 3, reinterpret_cast<LParam>(kParts));
+    if (!status)
+        return status;
+    // The first two parts keep their classic edges at 50 and 300 pixels unless
+    // the bar's font needs more for their longest texts: the cell of the
+    // largest map, and the tool's line with the largest tile numbers.
+    static const char* const kLongest[2] = {"(65535,65535)", "Rectangle - Left tile: 65535  Right tile: 65535"};
+    static const int32_t kClassicWidths[2] = {50, 250};
+    int32_t borders[3] = {0, 0, 0};
+    sendMessage(status, SB_GETBORDERS, 0, reinterpret_cast<LParam>(borders));
+    int32_t parts[3] = {0, 0, -1};
+    int32_t edge = 0;
+    for (int32_t i = 0; i < 2; ++i) {
+        TextSize text;
+        getTextExtent(status, kLongest[i], text);
+        edge += std::max(kClassicWidths[i], text.width + 2 * borders[0] + borders[2]);
+        parts[i] = edge;
+    }
+    sendMessage(status, SB_SETPARTS, 3, reinterpret_cast<LParam>(parts));
     return status;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/winsys/messages.h"
+#include "platform/winsys/text.h"
 
 #include <functional>
 #include <string>
@@ -93,5 +94,18 @@ void reset();
 
 // The pixels shown for a window's client area (after gamma), as 0xRRGGBB.
 bool grabClient(Hwnd window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+
+// The child windows and controls of a window, in the order they were made
+// (a dialog's: its template's order).
+std::vector<Hwnd> childWindows(Hwnd window);
+// Where a control draws its text, in its client coordinates, as its style
+// lays it out: a button's face inside its frame, the text beside a check
+// box's or radio button's mark, a group box's caption line, a static text's
+// rectangle, a status bar part inside its frame (`part`). False for a control
+// that shows no such text.
+bool textRoom(Hwnd control, int32_t part, Rect& room);
+// The size a text takes as the control draws it: its font, lines, and a
+// button's or group box's '&' marks not drawn.
+bool drawnTextSize(Hwnd control, const char* text, TextSize& size);
 
 }  // namespace winsys::automation

@@ -80,6 +80,9 @@ constexpr uint32_t SB_GETPARTS = 0x0331;     // wParam: capacity; lParam: int32_
 constexpr uint32_t SB_SETTEXT = 0x0332;      // wParam: part (low byte); lParam: const char*
 constexpr uint32_t SB_GETTEXT = 0x0333;      // wParam: part; lParam: char* of 256. Result: length
 constexpr uint32_t SB_GETRECT = 0x0334;      // wParam: part; lParam: Rect*. Result: found
+// lParam: int32_t[3]: the text's margin from a part's side edges, the border
+// above and below, the gap between two parts (pixels). Result: 1
+constexpr uint32_t SB_GETBORDERS = 0x0335;
 
 Hwnd createStatusBar(uint32_t style, const char* text, Hwnd parent, int32_t id);
 

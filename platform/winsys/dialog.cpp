@@ -4,6 +4,7 @@
 
 #include "platform/winsys/control_state.h"
 #include "platform/winsys/controls.h"
+#include "platform/winsys/fonts.h"
 #include "platform/winsys/keys.h"
 #include "platform/winsys/menu.h"
 #include "platform/winsys/window.h"
@@ -114,9 +115,15 @@ Window* createFromTemplate(Hinstance instance, const char* templateName, Window*
         return nullptr;
     ensureDialogClass();
     Hmenu menu = t->menuId ? loadMenu(instance, t->menuId) : nullptr;
-    const int32_t clientWidth = dialogUnitsToPixelsX(t->width);
-    const int32_t clientHeight = dialogUnitsToPixelsY(t->height);
-    Point origin{dialogUnitsToPixelsX(t->x), dialogUnitsToPixelsY(t->y)};
+    // Dialog units follow the font the dialog really gets, so a wider or
+    // taller substitute makes the dialog and its controls grow with it.
+    const QFont font = uiFont(t->fontName, t->fontSize);
+    const BaseUnits units = baseUnitsOf(font);
+    const auto pxX = [&units](int32_t du) { return mulDiv(du, units.x, 4); };
+    const auto pxY = [&units](int32_t du) { return mulDiv(du, units.y, 8); };
+    const int32_t clientWidth = pxX(t->width);
+    const int32_t clientHeight = pxY(t->height);
+    Point origin{pxX(t->x), pxY(t->y)};
     if (owner)
         clientToScreen(owner, origin);
     const uint32_t style = (t->style & ~(WS_VISIBLE | WS_CHILD | WS_DISABLED)) | WS_POPUP;
@@ -128,8 +135,6 @@ Window* createFromTemplate(Hinstance instance, const char* templateName, Window*
     w->dialog->proc = proc;
     w->dialog->templateName = t->name;
     w->dialog->modal = modal;
-    QFont font(QString::fromLatin1(t->fontName ? t->fontName : ""));
-    font.setPointSize(t->fontSize > 0 ? t->fontSize : 8);
     w->frame->setFont(font);
     // Tab moves between the controls; a click still gives the dialog's own
     // client area the keys.
@@ -147,9 +152,8 @@ Window* createFromTemplate(Hinstance instance, const char* templateName, Window*
         const DialogControl& c = t->controls[i];
         const ControlMapping m = mapControl(c.kind);
         const uint32_t controlStyle = WS_CHILD | WS_VISIBLE | m.style | (c.style & (WS_DISABLED | WS_GROUP | WS_TABSTOP));
-        createControlWindow(w, m.className, c.text, controlStyle, dialogUnitsToPixelsX(c.x),
-                            dialogUnitsToPixelsY(c.y), dialogUnitsToPixelsX(c.width),
-                            dialogUnitsToPixelsY(c.height), c.id, instance);
+        createControlWindow(w, m.className, c.text, controlStyle, pxX(c.x), pxY(c.y), pxX(c.width),
+                            pxY(c.height), c.id, instance);
     }
     Window* focus = firstFocusable(w);
     const LResult init = sendMessage(w, WM_INITDIALOG, reinterpret_cast<WParam>(focus), initParam);

@@ -4,8 +4,11 @@
 
 #include "platform/winsys/internal.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace winsys {
 namespace {
@@ -30,6 +33,22 @@ QMessageBox::Icon iconFor(uint32_t flags)
     case MB_ICONINFORMATION: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
     }
+}
+
+// The box sizes itself to its text; a short text under a longer caption
+// would leave the caption cut in the title bar, which holds it in a bold
+// face beside the frame's icon and its three buttons.
+void fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont title = box.font();
+    title.setBold(true);
+    const int frameButtons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int wanted = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + frameButtons;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 int32_t showBox(Window* owner, const char* text, const char* caption, uint32_t flags)
@@ -58,6 +77,7 @@ int32_t showBox(Window* owner, const char* text, const char* caption, uint32_t f
     }
     if (flags & MB_SYSTEMMODAL)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    fitCaption(box);
     OwnerDisabler disabler(owner);
     bool finished = false;
     QObject::connect(&box, &QMessageBox::finished, &box, [&finished]() {

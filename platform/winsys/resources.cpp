@@ -74,6 +74,18 @@ const DialogTemplate* findDialog(const char* name)
     return nullptr;
 }
 
+int32_t dialogCount()
+{
+    return static_cast<int32_t>(registry().dialogs.size());
+}
+
+const DialogTemplate* dialogAt(int32_t index)
+{
+    if (index < 0 || index >= dialogCount())
+        return nullptr;
+    return &registry().dialogs[static_cast<size_t>(index)];
+}
+
 const BitmapResource* findBitmap(int32_t id)
 {
     for (const auto& [key, value] : registry().bitmaps)

@@ -31,7 +31,9 @@
 // its images side by side.
 //
 // Dialog templates give position and size in dialog units of the template's
-// font (x px = du * 6 / 4, y px = du * 13 / 8 for the 8-point font), the
+// font: a quarter of its average character width across, an eighth of its
+// height down (x px = du * 6 / 4, y px = du * 13 / 8 for the classic 8-point
+// face and for the substitute chosen when that face is missing), the
 // caption, the window style (window_class.h: WS_CAPTION, WS_SYSMENU,
 // DS_MODALFRAME or WS_THICKFRAME, WS_VSCROLL; without WS_VISIBLE a modeless
 // dialog stays hidden until shown), an optional menu resource and the
@@ -114,10 +116,9 @@ bool registerIcon(int32_t id, const BitmapResource& icon);
 bool registerDialog(const DialogTemplate& dialog);
 
 const DialogTemplate* findDialog(const char* name);
+// The registered templates in the order they were first registered.
+int32_t dialogCount();
+const DialogTemplate* dialogAt(int32_t index);
 const BitmapResource* findBitmap(int32_t id);
-
-// Dialog units to pixels for the 8-point font.
-constexpr int32_t dialogUnitsToPixelsX(int32_t du) { return du * 6 / 4; }
-constexpr int32_t dialogUnitsToPixelsY(int32_t du) { return du * 13 / 8; }
 
 }  // namespace winsys

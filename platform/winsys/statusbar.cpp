@@ -1,6 +1,7 @@
 // The status bar: parts given by their right edges, a text in each, along the
 // bottom edge of the parent.
 #include "platform/winsys/control_state.h"
+#include "platform/winsys/fonts.h"
 
 #include <QPainter>
 #include <QStyleOptionFrame>
@@ -10,7 +11,24 @@
 namespace winsys {
 namespace {
 
-constexpr int32_t kPadding = 4;
+// The sunken frame of a part, as drawn: from the previous part's edge to
+// this one's, less the gap between parts; false when nothing of it shows.
+bool partFrame(Window* w, size_t part, QRect& out)
+{
+    const ControlState& s = *w->control;
+    if (part >= s.partEdges.size() || !w->widget)
+        return false;
+    const int32_t width = w->widget->width();
+    const auto edge = [&](size_t i) { return s.partEdges[i] < 0 ? width : std::min<int32_t>(s.partEdges[i], width); };
+    int32_t left = 0;
+    for (size_t i = 0; i < part; ++i)
+        left = std::max(left, edge(i));
+    const int32_t right = edge(part);
+    if (right <= left)
+        return false;
+    out = QRect(left, kStatusVerticalBorder, right - left - kStatusPartGap, w->widget->height() - 2 * kStatusVerticalBorder);
+    return true;
+}
 
 class StatusWidget : public QWidget {
 public:
@@ -29,21 +47,18 @@ protected:
             return;
         QPainter painter(this);
         const ControlState& s = *w->control;
-        int32_t left = 0;
         for (size_t i = 0; i < s.partEdges.size(); ++i) {
-            int32_t right = s.partEdges[i] < 0 ? width() : std::min<int32_t>(s.partEdges[i], width());
-            if (right <= left)
+            QRect r;
+            if (!partFrame(w, i, r))
                 continue;
-            QRect r(left, 1, right - left - 2, height() - 2);
             QStyleOptionFrame frame;
             frame.initFrom(this);
             frame.rect = r;
             frame.state |= QStyle::State_Sunken;
             frame.lineWidth = 1;
             style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &painter, this);
-            painter.drawText(r.adjusted(kPadding, 0, -kPadding, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            painter.drawText(r.adjusted(kStatusTextMargin, 0, -kStatusTextMargin, 0), Qt::AlignVCenter | Qt::AlignLeft,
                              fromSystem(s.partTexts[i].c_str()));
-            left = right;
         }
     }
 };
@@ -72,17 +87,29 @@ bool partRect(Window* w, size_t part, Rect& out)
 
 }  // namespace
 
+bool statusPartTextRect(Window* bar, size_t part, QRect& out)
+{
+    if (!bar || !bar->control || bar->control->type != ControlType::STATUSBAR)
+        return false;
+    QRect frame;
+    if (!partFrame(bar, part, frame))
+        return false;
+    out = frame.adjusted(kStatusTextMargin, 0, -kStatusTextMargin, 0);
+    return true;
+}
+
 Hwnd createStatusBar(uint32_t style, const char* text, Hwnd parent, int32_t id)
 {
     Window* p = live(parent);
     if (!p || !p->client)
         return nullptr;
     auto* bar = new StatusWidget(p->client);
+    bar->setFont(barFont());
     Window* w = adoptControl(p, STATUSBAR_CLASS, style, id, p->instance, ControlType::STATUSBAR, bar);
     ControlState& s = *w->control;
     s.partEdges = {-1};
     s.partTexts = {text ? text : ""};
-    s.height = bar->fontMetrics().height() + 2 * kPadding;
+    s.height = bar->fontMetrics().height() + 2 * kStatusTextMargin;
     layOut(w);
     bar->setVisible((style & WS_VISIBLE) != 0);
     return w;
@@ -131,6 +158,15 @@ LResult statusBarProc(Window* w, uint32_t message, WParam wParam, LParam lParam)
             out[n] = '\0';
         }
         return static_cast<LResult>(n);
+    }
+    case SB_GETBORDERS: {
+        auto* out = reinterpret_cast<int32_t*>(lParam);
+        if (!out)
+            return 0;
+        out[0] = kStatusTextMargin;
+        out[1] = kStatusVerticalBorder;
+        out[2] = kStatusPartGap;
+        return 1;
     }
     case SB_GETRECT: {
         auto* out = reinterpret_cast<Rect*>(lParam);

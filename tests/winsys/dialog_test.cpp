@@ -2,6 +2,7 @@
 #include "platform/winsys/dialog.h"
 #include "platform/winsys/keys.h"
 #include "platform/winsys/menu.h"
+#include "platform/winsys/text.h"
 #include "platform/winsys/window.h"
 #include "platform/winsys/window_class.h"
 #include "tests/winsys/recorder.h"
@@ -253,25 +254,44 @@ TEST_F(DialogTest, NumbersAndTextsOfFields)
     EXPECT_STREQ(text, "255");
 }
 
-TEST_F(DialogTest, TemplatesAreLaidOutInDialogUnits)
+TEST_F(DialogTest, TemplatesAreLaidOutInDialogUnitsOfTheirFont)
 {
-    Hwnd dialog = createDialogParam(currentInstance(), "FieldsDlg", nullptr, testDialogProc, 0);
-    ASSERT_NE(dialog, nullptr);
-    made.push_back(dialog);
-    Rect client;
-    getClientRect(dialog, client);
-    EXPECT_EQ(client.width(), 330 * 6 / 4);
-    EXPECT_EQ(client.height(), 222 * 13 / 8);
-    Rect item;
-    ASSERT_TRUE(getWindowRect(getDlgItem(dialog, 1008), item));
-    Point corner{item.left, item.top};
-    screenToClient(dialog, corner);
-    EXPECT_EQ(corner.x, 340 * 6 / 4);
-    EXPECT_EQ(corner.y, 97 * 13 / 8);
-    EXPECT_EQ(item.width(), 15 * 6 / 4);
-    EXPECT_EQ(item.height(), 9 * 13 / 8);
-    EXPECT_FALSE(isWindowEnabled(getDlgItem(dialog, 1005)));
-    EXPECT_EQ(getControlId(getDlgItem(dialog, 1005)), 1005);
+    // The classic 8-point face is missing here; its substitute keeps the
+    // classic base units, and a larger font makes everything larger with it.
+    const auto rounded = [](int32_t du, int32_t base, int32_t per) { return (du * base + per / 2) / per; };
+    for (int32_t points : {8, 16}) {
+        DialogTemplate sized = kTemplates[2];
+        sized.fontSize = points;
+        ASSERT_TRUE(registerDialog(sized));
+        Hwnd dialog = createDialogParam(currentInstance(), "FieldsDlg", nullptr, testDialogProc, 0);
+        ASSERT_NE(dialog, nullptr);
+        made.push_back(dialog);
+        TextSize letters;
+        ASSERT_TRUE(getTextExtent(dialog, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", letters));
+        const int32_t baseX = (letters.width / 26 + 1) / 2;
+        const int32_t baseY = letters.height;
+        if (points == 8) {
+            EXPECT_EQ(baseX, 6);
+            EXPECT_EQ(baseY, 13);
+        } else {
+            EXPECT_GE(baseX, 11);
+            EXPECT_GE(baseY, 24);
+        }
+        Rect client;
+        getClientRect(dialog, client);
+        EXPECT_EQ(client.width(), rounded(330, baseX, 4)) << points;
+        EXPECT_EQ(client.height(), rounded(222, baseY, 8)) << points;
+        Rect item;
+        ASSERT_TRUE(getWindowRect(getDlgItem(dialog, 1008), item));
+        Point corner{item.left, item.top};
+        screenToClient(dialog, corner);
+        EXPECT_EQ(corner.x, rounded(340, baseX, 4)) << points;
+        EXPECT_EQ(corner.y, rounded(97, baseY, 8)) << points;
+        EXPECT_EQ(item.width(), rounded(15, baseX, 4)) << points;
+        EXPECT_EQ(item.height(), rounded(9, baseY, 8)) << points;
+        EXPECT_FALSE(isWindowEnabled(getDlgItem(dialog, 1005)));
+        EXPECT_EQ(getControlId(getDlgItem(dialog, 1005)), 1005);
+    }
 }
 
 TEST_F(DialogTest, ModelessDialogsEndByHidingAndRunThroughTheMainLoop)

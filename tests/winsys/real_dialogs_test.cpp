@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <filesystem>
@@ -94,6 +95,26 @@ TEST_F(RealDialogsTest, MessageBoxKeepsTheQueueRunningAndDisablesOnlyItsOwner)
     EXPECT_EQ(receivedOf(WM_USER + 5).size(), 1u);   // dispatched while the box was open
     ASSERT_EQ(automation::messageBoxes().size(), 1u);
     EXPECT_EQ(automation::messageBoxes()[0].answer, static_cast<int32_t>(IDNO));
+}
+
+TEST_F(RealDialogsTest, MessageBoxIsWideEnoughForItsCaption)
+{
+    // A short text under its caption: the title bar has to hold the caption
+    // in a bold face beside the frame's icon and its three buttons.
+    for (const char* caption : {"Fatal Error", "Do you wish to save the changes to this map?"}) {
+        int width = 0, needed = 0;
+        answerWhenShown<QMessageBox>([&](QMessageBox* box) {
+            QFont title = box->font();
+            title.setBold(true);
+            needed = QFontMetrics(title).horizontalAdvance(box->windowTitle()) +
+                     4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        messageBox(nullptr, "Error loading tix", caption, MB_OK | MB_ICONSTOP);
+        EXPECT_GE(width, needed) << caption;
+        EXPECT_GT(needed, 0);
+    }
 }
 
 TEST_F(RealDialogsTest, FileDialogChoiceEntersItsFolder)
