@@ -3,8 +3,11 @@
 #include "editor/interop/map_picture.h"
 #include "editor/tileset/tileset.h"
 #include "tools/sha256.h"
+#include "platform/files/regular_file.h"
 #include "tools/tool_command.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
@@ -16,6 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -224,7 +230,20 @@ int runImportPng(const std::vector<std::string>& args)
     if (files.size() != 2 || !tileGiven)
         return toolUsage(kImportPng);
 
-    QImageReader reader(QString::fromStdString(files[0]));
+    // The image is read whole through the same open as every other input,
+    // so a pipe or a device named as the image is refused, not waited on.
+    files::ReadableFile input = files::openReadable(files[0]);
+    if (input.fd < 0)
+        return toolFail(files[0], "cannot read the image: " + files::openFailureText(files[0], input));
+    std::vector<uint8_t> bytes;
+    const bool read = files::readAll(input, bytes);
+    ::close(input.fd);
+    if (!read)
+        return toolFail(files[0], "cannot read the image");
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
     QImage image = reader.read();
     if (image.isNull())
         return toolFail(files[0], "cannot read the image: " + reader.errorString().toStdString());

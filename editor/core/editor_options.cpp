@@ -1,10 +1,15 @@
 #include "editor/core/editor_options.h"
 
 #include "common/log.h"
+#include "platform/files/regular_file.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,19 +19,31 @@ constexpr const char* kKeepTilePlaces = "keeptileplaces";
 
 bool readEditorOptions(EditorOptions& options, const char* fileName)
 {
-    std::FILE* file = std::fopen(fileName, "r");
-    if (!file)
+    files::ReadableFile file = files::openReadableHost(fileName != nullptr ? fileName : "");
+    if (file.fd < 0) {
+        if (files::notRegular(file))
+            logWrite("Options not read: %s", files::notRegularText(fileName, file).c_str());
         return false;
-    char line[256];
-    while (std::fgets(line, sizeof line, file)) {
+    }
+    std::vector<uint8_t> bytes;
+    const bool read = files::readAll(file, bytes);
+    ::close(file.fd);
+    if (!read)
+        return false;
+    const std::string text(bytes.begin(), bytes.end());
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, std::min<size_t>(end - at, 255));
+        at = end + 1;
         char key[64] = {};
         int value = 0;
-        if (std::sscanf(line, "%63s %d", key, &value) != 2)
+        if (std::sscanf(line.c_str(), "%63s %d", key, &value) != 2)
             continue;
         if (std::strcmp(key, kKeepTilePlaces) == 0 && (value == 0 || value == 1))
             options.keepTilePlaces = value == 1;
     }
-    std::fclose(file);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "platform/files/file_names.h"
+#include "platform/files/regular_file.h"
 #include "platform/winsys/message_box.h"
 
 #include <cerrno>
@@ -47,12 +48,12 @@ bool CEditor::openMapFile(const char* path)
         reportUnreadable(hwndMain, shown, "it is a folder");
         return false;
     }
-    std::FILE* probe = std::fopen(full.c_str(), "rb");
-    if (!probe) {
-        reportUnreadable(hwndMain, shown, std::strerror(errno));
+    files::ReadableFile probe = files::openReadableHost(full.string());
+    if (probe.fd < 0) {
+        reportUnreadable(hwndMain, shown, files::openFailureText(shown, probe).c_str());
         return false;
     }
-    std::fclose(probe);
+    ::close(probe.fd);
     // Work recovered at start-up is not dropped unasked for the named map.
     if (!askToSaveChanges())
         return false;

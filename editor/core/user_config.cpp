@@ -1,8 +1,10 @@
 #include "editor/core/user_config.h"
 
+#include "common/log.h"
 #include "editor/core/lib_dirs.h"
 #include "editor/map/file_stream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -63,8 +65,13 @@ int32_t configNumber(const char* word)
 bool readUserConfig(UserConfig& config, winsys::Hinstance /*instance*/, const char* fileName)
 {
     CFileStream in;
-    if (!in.openRead(fileName, true))
+    if (!in.openRead(fileName, true)) {
+        // No file is the usual case and says nothing; anything else is told.
+        if (in.errorNumber() != ENOENT)
+            logWrite("Configuration %s not read: %s", fileName != nullptr ? fileName : "",
+                     in.openErrorText(fileName).c_str());
         return false;
+    }
     char word[kWordSize];
     while (!in.atEnd()) {
         if (!nextWord(in, word, sizeof word))

@@ -2,6 +2,7 @@
 
 #include "editor/tileset/replacing_file.h"
 #include "platform/files/file_names.h"
+#include "platform/files/regular_file.h"
 
 #include <png.h>
 
@@ -257,6 +258,7 @@ struct ReadState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     FILE* file = nullptr;
+    uint64_t left = 0;  // bytes of the file not read yet, as it was opened
     ErrorText error;
     ~ReadState()
     {
@@ -267,12 +269,21 @@ struct ReadState {
     }
 };
 
+// Reads never go past the size the file had when it was opened.
+void readBounded(png_structp png, png_bytep data, size_t length)
+{
+    auto* r = static_cast<ReadState*>(png_get_io_ptr(png));
+    if (length > r->left || std::fread(data, 1, length, r->file) != length)
+        png_error(png, "the file ends early");
+    r->left -= length;
+}
+
 // The part that libpng may jump out of: plain values and the state only.
 bool readInto(ReadState& r, RgbaImage& image, std::vector<png_bytep>& rows)
 {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
-    png_init_io(r.png, r.file);
+    png_set_read_fn(r.png, &r, readBounded);
     png_read_info(r.png, r.info);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
@@ -309,13 +320,19 @@ bool readInto(ReadState& r, RgbaImage& image, std::vector<png_bytep>& rows)
 bool readPngFile(const std::string& path, RgbaImage& image, std::string& error)
 {
     ReadState r;
-    r.file = std::fopen(files::hostPath(path).c_str(), "rb");
+    files::ReadableFile opened = files::openReadable(path);
+    if (files::notRegular(opened)) {
+        error = files::notRegularText(path, opened);
+        return false;
+    }
+    r.left = opened.size;
+    r.file = files::streamOf(opened);
     if (!r.file) {
         error = "cannot open the image";
         return false;
     }
     uint8_t signature[8] = {};
-    if (std::fread(signature, 1, 8, r.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+    if (r.left < 8 || std::fread(signature, 1, 8, r.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
         error = "the image is not a PNG file";
         return false;
     }
@@ -326,6 +343,7 @@ bool readPngFile(const std::string& path, RgbaImage& image, std::string& error)
         error = "not enough memory for the PNG reader";
         return false;
     }
+    r.left -= 8;
     png_set_sig_bytes(r.png, 8);
     // A picture beyond what a tileset can hold is refused before its rows
     // are allocated.

@@ -13,6 +13,7 @@
 #include "editor/map/map.h"
 #include "editor/tileset/tileset.h"
 #include "platform/files/file_names.h"
+#include "platform/files/regular_file.h"
 
 #include <pugixml.hpp>
 #include <zlib.h>
@@ -26,6 +27,8 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,18 +65,20 @@ std::string quoted(const std::string& name)
     return "'" + name + "'";
 }
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& out)
+// The bytes of a file read from outside; false with the reason in why when
+// it cannot be opened, is no regular file or cannot be read.
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& why)
 {
-    FILE* f = std::fopen(files::hostPath(path).c_str(), "rb");
-    if (!f)
+    files::ReadableFile file = files::openReadable(path);
+    if (file.fd < 0) {
+        why = files::openFailureText(path, file);
         return false;
-    uint8_t chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        out.insert(out.end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    }
+    const bool read = files::readAll(file, out);
+    ::close(file.fd);
+    if (!read)
+        why = "cannot read the file";
+    return read;
 }
 
 // zlib or gzip data (windowBits picks which), inflated until its end or the
@@ -219,8 +224,9 @@ private:
 
 void Importer::parseDocument(pugi::xml_document& doc, const std::string& file, std::vector<uint8_t>& bytes)
 {
-    if (!readFileBytes(file, bytes))
-        refuseFile(file, "cannot read the file");
+    std::string why;
+    if (!readFileBytes(file, bytes, why))
+        refuseFile(file, why);
     if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
         std::vector<uint8_t> plain;
         if (!inflateAll(bytes.data(), bytes.size(), 16 + MAX_WBITS, 0, plain, false))

@@ -1,11 +1,14 @@
 #include "editor/map/file_stream.h"
 
 #include "editor/core/lib_dirs.h"
+#include "editor/tileset/replacing_file.h"
 #include "platform/files/file_names.h"
+#include "platform/files/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,29 +40,41 @@ void CFileStream::noteError(int error)
 
 bool CFileStream::openRead(const char* name, bool binary)
 {
+    (void)binary;  // the same bytes either way here
     close();
     errorNumber_ = 0;
+    notRegularKind_ = "";
     if (name == nullptr || name[0] == '\0') {
         noteError(ENOENT);
         return false;
     }
-    const std::string resolved = resolveLibPath(name);
-    errno = 0;
-    stream_ = files::openFile(resolved, binary ? "rb" : "r");
+    files::ReadableFile file = files::openReadable(resolveLibPath(name));
+    if (file.fd < 0) {
+        notRegularKind_ = file.kind;
+        noteError(file.error);
+        return false;
+    }
+    const uint64_t size = file.size;
+    stream_ = files::streamOf(file);
     if (stream_ == nullptr) {
-        noteError(errno);
+        noteError(file.error);
         return false;
     }
-    // A folder opens for reading but yields no bytes; say what it is.
-    struct stat info {};
-    if (fstat(fileno(stream_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(stream_);
-        stream_ = nullptr;
-        noteError(EISDIR);
-        return false;
-    }
+    size_ = size;
+    left_ = size;
+    ended_ = false;
     mode_ = kReading;
     return true;
+}
+
+std::string CFileStream::openErrorText(const char* shownName) const
+{
+    if (notRegularKind_[0] != '\0') {
+        files::ReadableFile refused;
+        refused.kind = notRegularKind_;
+        return files::notRegularText(shownName != nullptr ? shownName : "", refused);
+    }
+    return fileErrorText(errorNumber_);
 }
 
 bool CFileStream::openWrite(const char* name, bool binary)
@@ -97,13 +112,34 @@ void CFileStream::close()
         stream_ = nullptr;
     }
     mode_ = kClosed;
+    size_ = 0;
+    left_ = 0;
+    ended_ = false;
 }
 
 size_t CFileStream::read(void* buffer, size_t size)
 {
     if (size == 0 || buffer == nullptr || mode_ != kReading)
         return 0;
-    return std::fread(buffer, 1, size, stream_);
+    const size_t allowed = static_cast<size_t>(std::min<uint64_t>(size, left_));
+    const size_t got = allowed > 0 ? std::fread(buffer, 1, allowed, stream_) : 0;
+    left_ -= got;
+    if (got < size)
+        ended_ = true;
+    return got;
+}
+
+bool CFileStream::readRest(std::unique_ptr<uint8_t[]>& data, size_t& size)
+{
+    size = 0;
+    if (mode_ != kReading)
+        return false;
+    const size_t capacity = static_cast<size_t>(left_);
+    data.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
+    if (!data)
+        return false;
+    size = read(data.get(), capacity);
+    return std::ferror(stream_) == 0;
 }
 
 void CFileStream::write(const void* buffer, size_t size)
@@ -128,28 +164,44 @@ void CFileStream::readWord(char* buffer, size_t bufferSize)
 {
     if (buffer == nullptr || bufferSize == 0 || mode_ != kReading)
         return;
-    int c = std::fgetc(stream_);
+    auto next = [this]() {
+        if (left_ == 0) {
+            ended_ = true;
+            return EOF;
+        }
+        const int c = std::fgetc(stream_);
+        if (c == EOF)
+            ended_ = true;
+        else
+            --left_;
+        return c;
+    };
+    int c = next();
     while (c != EOF && isSpace(c))
-        c = std::fgetc(stream_);
+        c = next();
     if (c == EOF)
         return;  // like "%s": nothing is stored when no word is left
     size_t length = 0;
     while (c != EOF && !isSpace(c)) {
         if (length + 1 < bufferSize)
             buffer[length++] = static_cast<char>(c);
-        c = std::fgetc(stream_);
+        c = next();
     }
     buffer[length] = '\0';
     // The delimiter after the word stays in the stream, as with "%s"; at the
     // end of the file the end mark is now set.
-    if (c != EOF)
-        std::ungetc(c, stream_);
+    if (c != EOF && std::ungetc(c, stream_) != EOF)
+        ++left_;
 }
 
 void CFileStream::seek(int32_t offset)
 {
-    if (stream_ != nullptr)
-        std::fseek(stream_, offset, SEEK_SET);
+    if (stream_ == nullptr)
+        return;
+    if (std::fseek(stream_, offset, SEEK_SET) == 0 && mode_ == kReading) {
+        left_ = offset >= 0 && static_cast<uint64_t>(offset) <= size_ ? size_ - static_cast<uint64_t>(offset) : 0;
+        ended_ = false;
+    }
 }
 
 int32_t CFileStream::tell() const
@@ -161,7 +213,7 @@ int32_t CFileStream::tell() const
 
 bool CFileStream::atEnd() const
 {
-    return stream_ == nullptr || std::feof(stream_) != 0;
+    return stream_ == nullptr || ended_ || std::feof(stream_) != 0;
 }
 
 bool CFileStream::sync()

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 class CFileStream {
 public:
@@ -17,7 +19,9 @@ public:
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;
 
-    // The name goes through resolveLibPath and the host name mapping.
+    // The name goes through resolveLibPath and the host name mapping. Only a
+    // regular file opens (a named pipe, a device, a folder or a socket is
+    // refused without waiting), and no read goes past the size it had then.
     bool openRead(const char* name, bool binary);
     // The name is used as given (only mapped to a host name), no lookup.
     bool openWrite(const char* name, bool binary);
@@ -33,6 +37,10 @@ public:
     // end of the file.
     void readWord(char* buffer, size_t bufferSize);
 
+    // The whole rest of a file open for reading, in one block that is not
+    // zero-filled first; false when it could not be read or held.
+    bool readRest(std::unique_ptr<uint8_t[]>& data, size_t& size);
+
     void seek(int32_t offset);
     int32_t tell() const;
     bool atEnd() const;
@@ -43,6 +51,13 @@ public:
     // The system's error number (errno) of the first failed open, write,
     // flush or close since the last open; 0 when none failed.
     int errorNumber() const { return errorNumber_; }
+    // Why the last open failed, for a message about shownName: that it is no
+    // regular file, or the system's reason; "" when it did not fail.
+    std::string openErrorText(const char* shownName) const;
+    // For a file open for reading: its size when it was opened, and the
+    // bytes a read may still return.
+    uint64_t size() const { return size_; }
+    uint64_t bytesLeft() const { return left_; }
     // Flushes the stream and the file to the device; false on failure.
     bool sync();
 
@@ -55,6 +70,10 @@ private:
     int32_t mode_ = kClosed;
     bool writeFailed_ = false;
     int errorNumber_ = 0;
+    const char* notRegularKind_ = "";  // what a refused name is instead
+    uint64_t size_ = 0;
+    uint64_t left_ = 0;
+    bool ended_ = false;  // a read came up short
 
     void noteError(int error);
 };

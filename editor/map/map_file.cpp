@@ -2,15 +2,13 @@
 // count and length against the bytes it has and the map's capacities before
 // it uses them; a map is taken over only when the whole file was read.
 #include "common/log.h"
+#include "editor/map/byte_reader.h"
 #include "editor/map/file_stream.h"
+#include "editor/map/large_array.h"
 #include "editor/map/map.h"
 #include "editor/map/memory_budget.h"
 #include "editor/map/rle.h"
 #include "editor/tileset/replacing_file.h"
-
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,108 +25,9 @@ constexpr size_t kReservedHeaderBytes = 51;
 constexpr size_t kLayerRecordSize = 12;
 constexpr uint8_t kTrailer[13] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9};
 
-// Bounded reads from the file's bytes; every failure is "the file ends".
-class Cursor {
-public:
-    Cursor(const uint8_t* data, size_t size) : data_(data), left_(size) {}
-
-    bool take(size_t size, const uint8_t*& out)
-    {
-        if (size > left_)
-            return false;
-        out = data_;
-        data_ += size;
-        left_ -= size;
-        return true;
-    }
-    bool skip(size_t size)
-    {
-        const uint8_t* ignored = nullptr;
-        return take(size, ignored);
-    }
-    bool bytes(void* out, size_t size)
-    {
-        const uint8_t* p = nullptr;
-        if (!take(size, p))
-            return false;
-        std::memcpy(out, p, size);
-        return true;
-    }
-    bool u8(uint8_t& out) { return bytes(&out, 1); }
-    bool u16(uint16_t& out)
-    {
-        const uint8_t* p = nullptr;
-        if (!take(2, p))
-            return false;
-        out = static_cast<uint16_t>(p[0] | p[1] << 8);
-        return true;
-    }
-    bool u32(uint32_t& out)
-    {
-        const uint8_t* p = nullptr;
-        if (!take(4, p))
-            return false;
-        out = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-        return true;
-    }
-    size_t left() const { return left_; }
-
-private:
-    const uint8_t* data_;
-    size_t left_;
-};
-
 bool hasNul(const char* field, size_t size)
 {
     return std::memchr(field, '\0', size) != nullptr;
-}
-
-// Big arrays that are written whole right after they are made: not
-// zero-filled first, and backed by large pages where the system offers them
-// for the asking, so a fresh process takes a few hundred page faults for a
-// big map instead of tens of thousands.
-template <typename T>
-std::unique_ptr<T[]> arrayForOverwrite(size_t count)
-{
-    std::unique_ptr<T[]> array = std::make_unique_for_overwrite<T[]>(count);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(array.get());
-    const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (start + count * sizeof(T)) & ~(kLargePage - 1);
-    if (end > first)
-        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // a hint only
-#endif
-    return array;
-}
-
-// The bytes of a whole file.
-struct FileBytes {
-    std::unique_ptr<uint8_t[]> data;
-    size_t size = 0;
-};
-
-// The whole file in one block: one read into one array for an ordinary file,
-// growing steps for anything that does not tell its size.
-void readWhole(CFileStream& stream, FileBytes& out)
-{
-    size_t capacity = size_t{64} << 10;
-    struct stat st {};
-    if (stream.fileNumber() >= 0 && fstat(stream.fileNumber(), &st) == 0 && st.st_size > 0)
-        capacity = static_cast<size_t>(st.st_size) + 1;  // +1 sees the end in the same read
-    out.data = arrayForOverwrite<uint8_t>(capacity);
-    out.size = 0;
-    for (;;) {
-        const size_t got = stream.read(out.data.get() + out.size, capacity - out.size);
-        out.size += got;
-        if (out.size < capacity)
-            return;
-        const size_t larger = capacity + std::min(capacity, size_t{256} << 20);
-        std::unique_ptr<uint8_t[]> grown = arrayForOverwrite<uint8_t>(larger);
-        std::memcpy(grown.get(), out.data.get(), out.size);
-        out.data = std::move(grown);
-        capacity = larger;
-    }
 }
 
 void putBytes(std::vector<uint8_t>& out, const void* data, size_t size)
@@ -152,23 +51,59 @@ void putU16(std::vector<uint8_t>& out, uint16_t v)
 
 }  // namespace
 
-// Reader and writer of CMap's private data.
+// Reader and writer of CMap's private data. The file is read one section
+// after the other, each by its own reader; every reader returns nullptr on
+// success, else why the file is refused.
 struct MapFileAccess {
     using Data = CMap::Data;
 
-    // Returns nullptr on success, else why the file is refused (in `why`).
-    static const char* parse(Cursor& in, Data& m, char* why, size_t whySize);
+    // Where a reader writes a refusal that needs more than a fixed text.
+    struct Why {
+        char text[160] = {};
+        template <typename... Args>
+        const char* operator()(const char* format, Args... args)
+        {
+            std::snprintf(text, sizeof text, format, args...);
+            return text;
+        }
+    };
+
+    static const char* parse(CByteReader& in, Data& m, Why& why);
+    static const char* readHeader(CByteReader& in, Data& m);
+    static const char* readLayerRecords(CByteReader& in, Data& m, Why& why);
+    static const char* readLayerCells(CByteReader& in, Data& m, Why& why);
+    static const char* readGrids(CByteReader& in, Data& m, Why& why);
+    static const char* readZones(CByteReader& in, Data& m, Why& why);
+    static const char* readChrNames(CByteReader& in, Data& m, Why& why);
+    static const char* readEntities(CByteReader& in, Data& m, Why& why);
+    static const char* readMoveScripts(CByteReader& in, Data& m, Why& why);
     static void encode(CMap& map, std::vector<uint8_t>& out);
 };
 
-const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
-{
-    constexpr const char* kEnds = "the file ends early";
-    auto fail = [&](const char* format, auto... args) {
-        std::snprintf(why, whySize, format, args...);
-        return why;
-    };
+namespace {
 
+constexpr const char* kEnds = "the file ends early";
+constexpr const char* kNoMemory = "not enough memory for the map";
+
+}  // namespace
+
+const char* MapFileAccess::parse(CByteReader& in, Data& m, Why& why)
+{
+    const char* refused = readHeader(in, m);
+    for (auto section : {readLayerRecords, readLayerCells, readGrids, readZones, readChrNames, readEntities,
+                         readMoveScripts}) {
+        if (refused != nullptr)
+            return refused;
+        refused = section(in, m, why);
+    }
+    if (refused != nullptr)
+        return refused;
+    uint32_t endWord = 0;
+    return in.u32(endWord) ? nullptr : kEnds;
+}
+
+const char* MapFileAccess::readHeader(CByteReader& in, Data& m)
+{
     if (!in.skip(4) || !in.bytes(m.tilesetName, kMapNameSize) || !in.bytes(m.musicName, kMapNameSize) ||
         !in.bytes(m.renderString, kMapRenderStringSize) || !in.u16(m.headerWordA) || !in.u16(m.headerWordB) ||
         !in.skip(kReservedHeaderBytes))
@@ -176,12 +111,16 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
     if (!hasNul(m.tilesetName, kMapNameSize) || !hasNul(m.musicName, kMapNameSize) ||
         !hasNul(m.renderString, kMapRenderStringSize))
         return "a header text does not end within its field";
+    return nullptr;
+}
 
+const char* MapFileAccess::readLayerRecords(CByteReader& in, Data& m, Why& why)
+{
     uint8_t layerCount = 0;
     if (!in.u8(layerCount))
         return kEnds;
     if (layerCount < 1 || layerCount > MaxLayers)
-        return fail("the layer count is %d (1 to %d allowed)", layerCount, MaxLayers);
+        return why("the layer count is %d (1 to %d allowed)", layerCount, MaxLayers);
     m.layerCount = layerCount;
     for (int32_t i = 0; i < layerCount; ++i) {
         const uint8_t* r = nullptr;
@@ -197,7 +136,7 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
         l.transMode = r[8];
         l.hline = r[9];
         if (l.width == 0 || l.height == 0)
-            return fail("layer %d has no cells (%d x %d)", i + 1, l.width, l.height);
+            return why("layer %d has no cells (%d x %d)", i + 1, l.width, l.height);
     }
     // A file whose codes are long enough for its sizes may still ask for
     // more memory than the machine has; that is refused before any of it is
@@ -206,10 +145,14 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
     for (int32_t i = 0; i < layerCount; ++i)
         cellBytes += 2 * uint64_t{m.layers[i].width} * m.layers[i].height;
     if (!fitsInPhysicalMemory(cellBytes))
-        return fail("the map needs %llu MiB for its cells, more than the memory of this machine",
-                    static_cast<unsigned long long>(cellBytes >> 20));
+        return why("the map needs %llu MiB for its cells, more than the memory of this machine",
+                   static_cast<unsigned long long>(cellBytes >> 20));
+    return nullptr;
+}
 
-    for (int32_t i = 0; i < layerCount; ++i) {
+const char* MapFileAccess::readLayerCells(CByteReader& in, Data& m, Why& why)
+{
+    for (int32_t i = 0; i < m.layerCount; ++i) {
         const size_t count = size_t{m.layers[i].width} * m.layers[i].height;
         uint32_t size = 0;
         const uint8_t* code = nullptr;
@@ -218,12 +161,18 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
         // Checked before the cells are allocated, so a file cannot ask for
         // far more memory than its own size justifies.
         if (size < rleMinBytes16(count))
-            return fail("the compressed data of layer %d is too short for its cells", i + 1);
+            return why("the compressed data of layer %d is too short for its cells", i + 1);
         m.tiles[i] = arrayForOverwrite<uint16_t>(count);
+        if (!m.tiles[i])
+            return kNoMemory;
         if (rleDecodeChecked16Bytes(m.tiles[i].get(), count, code, size) != count)
-            return fail("the compressed data of layer %d is too short for its cells", i + 1);
+            return why("the compressed data of layer %d is too short for its cells", i + 1);
     }
+    return nullptr;
+}
 
+const char* MapFileAccess::readGrids(CByteReader& in, Data& m, Why& why)
+{
     const size_t gridCells = size_t{m.layers[0].width} * m.layers[0].height;
     struct Grid {
         std::unique_ptr<uint8_t[]>& cells;
@@ -235,12 +184,18 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
         if (!in.u32(size) || !in.take(size, code))
             return kEnds;
         if (size < rleMinBytes8(gridCells))
-            return fail("the compressed %s grid is too short for its cells", g.name);
+            return why("the compressed %s grid is too short for its cells", g.name);
         g.cells = arrayForOverwrite<uint8_t>(gridCells);
+        if (!g.cells)
+            return kNoMemory;
         if (rleDecodeChecked8(g.cells.get(), gridCells, code, size) != gridCells)
-            return fail("the compressed %s grid is too short for its cells", g.name);
+            return why("the compressed %s grid is too short for its cells", g.name);
     }
+    return nullptr;
+}
 
+const char* MapFileAccess::readZones(CByteReader& in, Data& m, Why& why)
+{
     // Only the low 8 bits of the zone count are used: at most 255 records,
     // which the table holds.
     uint32_t zoneCount = 0;
@@ -251,25 +206,33 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
         return kEnds;
     for (size_t i = 0; i < zones; ++i)
         if (!hasNul(m.zoneInfo[i].description, sizeof m.zoneInfo[i].description))
-            return fail("the description of zone %zu does not end within its field", i);
+            return why("the description of zone %zu does not end within its field", i);
+    return nullptr;
+}
 
+const char* MapFileAccess::readChrNames(CByteReader& in, Data& m, Why& why)
+{
     uint8_t chrCount = 0;
     if (!in.u8(chrCount))
         return kEnds;
     if (chrCount > kMapChrNames)
-        return fail("the file names %d CHR files (at most %d)", chrCount, kMapChrNames);
+        return why("the file names %d CHR files (at most %d)", chrCount, kMapChrNames);
     if (!in.bytes(m.chrNames, size_t{chrCount} * kMapChrNameSize))
         return kEnds;
     for (int32_t i = 0; i < chrCount; ++i)
         if (!hasNul(m.chrNames[i], kMapChrNameSize))
-            return fail("CHR name %d does not end within its field", i);
+            return why("CHR name %d does not end within its field", i);
+    return nullptr;
+}
 
+const char* MapFileAccess::readEntities(CByteReader& in, Data& m, Why& why)
+{
     if (!in.u8(m.entityCount) || !in.bytes(m.entities, size_t{m.entityCount} * sizeof(EntityInfo)))
         return kEnds;
     for (int32_t i = 0; i < m.entityCount; ++i) {
         EntityInfo& e = m.entities[i];
         if (!hasNul(e.name, sizeof e.name))
-            return fail("the name of entity %d does not end within its field", i);
+            return why("the name of entity %d does not end within its field", i);
         e.tileX = static_cast<uint16_t>(e.posX);
         e.tileY = static_cast<uint16_t>(e.posY);
         // In memory the position is in pixels of 16-pixel tiles; the product
@@ -277,13 +240,17 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
         e.posX = static_cast<int32_t>(static_cast<uint32_t>(e.posX) * 16u);
         e.posY = static_cast<int32_t>(static_cast<uint32_t>(e.posY) * 16u);
     }
+    return nullptr;
+}
 
+const char* MapFileAccess::readMoveScripts(CByteReader& in, Data& m, Why& why)
+{
     uint8_t scriptCount = 0;
     uint32_t textSize = 0;
     if (!in.u8(scriptCount) || !in.u32(textSize))
         return kEnds;
     if (scriptCount > kMapMoveScripts)
-        return fail("the file holds %d movement scripts (at most %d)", scriptCount, kMapMoveScripts);
+        return why("the file holds %d movement scripts (at most %d)", scriptCount, kMapMoveScripts);
     uint32_t offsets[kMapMoveScripts + 1] = {};
     for (int32_t i = 0; i < scriptCount; ++i)
         if (!in.u32(offsets[i]))
@@ -296,7 +263,7 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
     // text size, every script then lies inside the text block.
     for (int32_t i = 0; i < scriptCount; ++i)
         if (offsets[i] > offsets[i + 1])
-            return fail("the offsets of movement scripts %d and %d are out of order", i, i + 1);
+            return why("the offsets of movement scripts %d and %d are out of order", i, i + 1);
     for (int32_t i = 0; i < scriptCount; ++i) {
         const uint8_t* start = text + offsets[i];
         const size_t length = offsets[i + 1] - offsets[i];
@@ -304,14 +271,10 @@ const char* MapFileAccess::parse(Cursor& in, Data& m, char* why, size_t whySize)
             continue;
         const void* end = std::memchr(start, '\0', std::min(length, kMapMoveScriptSize));
         if (end == nullptr)
-            return fail("movement script %d is longer than %zu characters or does not end", i,
-                        kMapMoveScriptSize - 1);
+            return why("movement script %d is longer than %zu characters or does not end", i,
+                       kMapMoveScriptSize - 1);
         std::memcpy(m.moveScripts[i], start, static_cast<const uint8_t*>(end) - start);
     }
-
-    uint32_t endWord = 0;
-    if (!in.u32(endWord))
-        return kEnds;
     return nullptr;
 }
 
@@ -321,39 +284,37 @@ bool CMap::load(const char* fileName)
     lastError_.clear();
     logWrite("Loading map, %s", name);
 
-    FileBytes file;
+    std::unique_ptr<uint8_t[]> file;
+    size_t fileSize = 0;
     {
         CFileStream stream;
         if (!stream.openRead(name, true)) {
-            lastError_ = fileErrorText(stream.errorNumber());
+            lastError_ = stream.openErrorText(name);
             return false;
         }
-        try {
-            readWhole(stream, file);
-        } catch (const std::bad_alloc&) {
-            lastError_ = "not enough memory to read the file";
+        if (!stream.readRest(file, fileSize)) {
+            lastError_ = file ? "the file cannot be read" : "not enough memory to read the file";
             logWrite("Map %s refused: %s", name, lastError_.c_str());
             return false;
         }
     }
 
-    if (file.size < sizeof kSignature || std::memcmp(file.data.get(), kSignature, sizeof kSignature) != 0) {
+    if (fileSize < sizeof kSignature || std::memcmp(file.get(), kSignature, sizeof kSignature) != 0) {
         char shown[sizeof kSignature + 1] = {};
-        std::memcpy(shown, file.data.get(), std::min(file.size, sizeof kSignature));
+        std::memcpy(shown, file.get(), std::min(fileSize, sizeof kSignature));
         logWrite("%s Map Sig doesn't match", shown);
         lastError_ = "the file is no map file (its signature does not match)";
         return false;
     }
 
-    Cursor in(file.data.get() + sizeof kSignature, file.size - sizeof kSignature);
-    char why[160] = {};
+    CByteReader in(file.get() + sizeof kSignature, fileSize - sizeof kSignature);
+    MapFileAccess::Why why;
     const char* refused = nullptr;
-    std::unique_ptr<Data> loaded;
+    std::unique_ptr<Data> loaded(new (std::nothrow) Data());
     try {
-        loaded = std::make_unique<Data>();
-        refused = MapFileAccess::parse(in, *loaded, why, sizeof why);
+        refused = loaded ? MapFileAccess::parse(in, *loaded, why) : kNoMemory;
     } catch (const std::bad_alloc&) {
-        refused = "not enough memory for the map";
+        refused = kNoMemory;
     }
     if (refused != nullptr) {
         lastError_ = refused;
@@ -476,7 +437,7 @@ void MapFileAccess::encode(CMap& map, std::vector<uint8_t>& out)
         out[6 + k] = static_cast<uint8_t>(trailerOffset >> (8 * k));
 }
 
-bool CMap::save(const char* fileName)
+bool CMap::save(const char* fileName, CReplacingSet* set)
 {
     const char* name = fileName != nullptr ? fileName : "";
     lastError_.clear();
@@ -488,7 +449,7 @@ bool CMap::save(const char* fileName)
         logWrite("Error writing map %s: %s", name, lastError_.c_str());
         return false;
     }
-    CReplacingFile file(name);
+    CReplacingFile file(name, set);
     if (!file.open()) {
         lastError_ = file.errorString();
         logWrite("Error writing map %s: %s", name, lastError_.c_str());

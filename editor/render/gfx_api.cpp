@@ -47,7 +47,7 @@ bool loadGfxDriver(const char* path)
         unloadGfxDriver();
     winsys::Library* library = winsys::loadLibrary(path);
     if (!library) {
-        logWrite("Could not load the graphics driver %s", path ? path : "");
+        logWrite("Could not load the graphics driver %s: %s", path ? path : "", winsys::libraryError());
         return false;
     }
     GfxApi bound = inertApi();

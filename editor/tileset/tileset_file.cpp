@@ -3,7 +3,9 @@
 #include "editor/tileset/tileset.h"
 
 #include "common/log.h"
+#include "editor/map/byte_reader.h"
 #include "editor/map/file_stream.h"
+#include "editor/map/large_array.h"
 #include "editor/map/rle.h"
 #include "editor/tileset/pixel_codec.h"
 #include "editor/tileset/pixel_size.h"
@@ -29,61 +31,6 @@ namespace {
 constexpr int32_t kOldTileSize = 16;
 constexpr size_t kOldTilePixels = 256;  // 16 x 16
 constexpr uint32_t kMax16 = 0xFFFF;
-
-// Exact reads from a tileset file. The stream reports no short reads, but it
-// raises its end-of-file mark only when a read comes up short.
-class FileReader {
-public:
-    explicit FileReader(CFileStream& stream) : stream_(stream) {}
-
-    bool bytes(void* out, size_t size)
-    {
-        if (size == 0)
-            return true;
-        stream_.read(out, size);
-        return !stream_.atEnd();
-    }
-    bool u8(uint8_t& out) { return bytes(&out, 1); }
-    bool u16(uint16_t& out)
-    {
-        uint8_t b[2];
-        if (!bytes(b, 2))
-            return false;
-        out = static_cast<uint16_t>(b[0] | b[1] << 8);
-        return true;
-    }
-    bool u32(uint32_t& out)
-    {
-        uint8_t b[4];
-        if (!bytes(b, 4))
-            return false;
-        out = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-        return true;
-    }
-    // A block whose size comes from the file. It grows in steps, so a size
-    // that claims more than the file holds costs no more memory than the
-    // file itself before the short read ends it.
-    bool block(std::vector<uint8_t>& out, uint64_t size)
-    {
-        out.clear();
-        size_t step = size_t{1} << 20;
-        while (out.size() < size) {
-            const size_t take = static_cast<size_t>(std::min<uint64_t>(step, size - out.size()));
-            const size_t at = out.size();
-            // Exactly what is asked for, so a block kept after the load holds
-            // no spare room (the steps already grow geometrically).
-            out.reserve(at + take);
-            out.resize(at + take);
-            if (!bytes(out.data() + at, take))
-                return false;
-            step = std::min<size_t>(step * 2, size_t{64} << 20);
-        }
-        return true;
-    }
-
-private:
-    CFileStream& stream_;
-};
 
 // What a load has read so far; it reaches the tileset only when complete.
 struct LoadedTiles {
@@ -149,7 +96,9 @@ bool identityOfPath(const std::string& path, std::array<uint64_t, 5>& out)
     return true;
 }
 
-// Sets the geometry and allocates a zeroed pixel array for it.
+// Sets the geometry and allocates the pixel array for it. The array is not
+// zero-filled: each reader writes every byte of it before the tiles are
+// taken, so memory is only spent as the data arrives.
 bool allocate(LoadedTiles& t, uint8_t depth, int64_t width, int64_t height, int64_t count, const char*& why)
 {
     size_t tile = 0;
@@ -159,7 +108,7 @@ bool allocate(LoadedTiles& t, uint8_t depth, int64_t width, int64_t height, int6
         why = "the tiles announced are too large to hold";
         return false;
     }
-    t.pixels.reset(new (std::nothrow) uint8_t[total == 0 ? 1 : total]());
+    t.pixels = arrayForOverwrite<uint8_t>(total);
     if (!t.pixels) {
         why = "out of memory for the tiles";
         return false;
@@ -172,64 +121,83 @@ bool allocate(LoadedTiles& t, uint8_t depth, int64_t width, int64_t height, int6
     return true;
 }
 
-const char* readVersion2Or3(FileReader& in, uint16_t version, LoadedTiles& t)
+// The compressed block of an old-style file, in place: its size and bytes.
+bool oldStyleCode(CByteReader& in, const uint8_t*& code, uint32_t& size)
+{
+    return in.u32(size) && in.take(size, code);
+}
+
+const char* readVersion2Or3(CByteReader& in, uint16_t version, LoadedTiles& t)
 {
     const char* why = nullptr;
     uint16_t count = 0;
     if (!in.bytes(t.palette.data(), t.palette.size()) || !in.u16(count))
         return "the file ends inside the header";
     t.hasPalette = true;
-    if (!allocate(t, 1, kOldTileSize, kOldTileSize, count, why))
-        return why;
     const size_t total = size_t{count} * kOldTilePixels;
     if (version == 2) {
-        if (!in.bytes(t.pixels.get(), total))
+        const uint8_t* raw = nullptr;
+        if (!in.take(total, raw))
             return "the file ends inside the tiles";
+        if (!allocate(t, 1, kOldTileSize, kOldTileSize, count, why))
+            return why;
+        std::memcpy(t.pixels.get(), raw, total);
         return nullptr;
     }
-    uint32_t packedSize = 0;
-    std::vector<uint8_t> packed;
-    if (!in.u32(packedSize) || !in.block(packed, packedSize))
+    const uint8_t* code = nullptr;
+    uint32_t size = 0;
+    if (!oldStyleCode(in, code, size))
         return "the file ends inside the compressed tiles";
-    if (rleDecodeChecked8(t.pixels.get(), total, packed.data(), packed.size()) != total)
+    // Code too short for the tiles is refused before they are allocated.
+    if (size < rleMinBytes8(total))
+        return "the compressed tiles expand to less than the tiles announced";
+    if (!allocate(t, 1, kOldTileSize, kOldTileSize, count, why))
+        return why;
+    if (rleDecodeChecked8(t.pixels.get(), total, code, size) != total)
         return "the compressed tiles expand to less than the tiles announced";
     return nullptr;
 }
 
-const char* readVersion4Or5(FileReader& in, uint16_t version, LoadedTiles& t)
+const char* readVersion4Or5(CByteReader& in, uint16_t version, LoadedTiles& t)
 {
     const char* why = nullptr;
     uint16_t count = 0;
     if (!in.u16(count))
         return "the file ends inside the header";
-    if (!allocate(t, 4, kOldTileSize, kOldTileSize, count, why))
-        return why;
     const size_t pixels = size_t{count} * kOldTilePixels;
     if (version == 4) {
-        std::vector<uint8_t> raw;
-        if (!in.block(raw, uint64_t{pixels} * 2))
+        const uint8_t* raw = nullptr;
+        if (!in.take(pixels * 2, raw))
             return "the file ends inside the tiles";
+        if (!allocate(t, 4, kOldTileSize, kOldTileSize, count, why))
+            return why;
         for (size_t i = 0; i < pixels; ++i)
             tix_codec::word15ToPixel(static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8), t.pixels.get() + 4 * i);
         return nullptr;
     }
-    std::vector<uint16_t> words(pixels);
-    uint32_t packedSize = 0;
-    std::vector<uint8_t> packed;
-    if (!in.u32(packedSize) || !in.block(packed, packedSize))
+    const uint8_t* code = nullptr;
+    uint32_t size = 0;
+    if (!oldStyleCode(in, code, size))
         return "the file ends inside the compressed tiles";
-    // The code is a sequence of little-endian words; an odd last byte is no word.
-    std::vector<uint16_t> code(packed.size() / 2);
-    for (size_t i = 0; i < code.size(); ++i)
-        code[i] = static_cast<uint16_t>(packed[2 * i] | packed[2 * i + 1] << 8);
-    if (rleDecodeChecked16(words.data(), pixels, code.data(), code.size()) != pixels)
+    if (size < rleMinBytes16(pixels))
         return "the compressed tiles expand to less than the tiles announced";
-    for (size_t i = 0; i < pixels; ++i)
-        tix_codec::word16ToPixel(words[i], t.pixels.get() + 4 * i);
+    if (!allocate(t, 4, kOldTileSize, kOldTileSize, count, why))
+        return why;
+    // The words are decoded into the upper half of the pixel array and
+    // widened from the front: pixel i ends where word i + 1 begins, so no
+    // word is overwritten before it is read, and no second array is needed.
+    uint8_t* out = t.pixels.get();
+    auto* words = reinterpret_cast<uint16_t*>(out + 2 * pixels);
+    if (rleDecodeChecked16Bytes(words, pixels, code, size) != pixels)
+        return "the compressed tiles expand to less than the tiles announced";
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint16_t word = words[i];
+        tix_codec::word16ToPixel(word, out + 4 * i);
+    }
     return nullptr;
 }
 
-const char* readVersion6(FileReader& in, LoadedTiles& t)
+const char* readVersion6(CByteReader& in, LoadedTiles& t)
 {
     const char* why = nullptr;
     uint8_t depth = 0;
@@ -298,10 +266,22 @@ bool CTileset::load(const std::string& path)
     CFileStream stream;
     if (!stream.openRead(path.c_str(), true)) {
         logWrite("Error opening %s", path.c_str());
-        setError("%s", fileErrorText(stream.errorNumber()).c_str());
+        setError("%s", stream.openErrorText(path.c_str()).c_str());
         return false;
     }
-    FileReader in(stream);
+    struct stat opened {};
+    const bool identified = stream.fileNumber() >= 0 && fstat(stream.fileNumber(), &opened) == 0;
+    std::unique_ptr<uint8_t[]> file;
+    size_t fileSize = 0;
+    if (!stream.readRest(file, fileSize)) {
+        const char* why = file ? "the file cannot be read" : "out of memory";
+        logWrite("Error reading %s: %s", path.c_str(), why);
+        setError("%s", why);
+        return false;
+    }
+    stream.close();
+
+    CByteReader in(file.get(), fileSize);
     uint16_t version = 0;
     LoadedTiles t;
     const char* why = nullptr;
@@ -324,14 +304,12 @@ bool CTileset::load(const std::string& path)
     } catch (const std::bad_alloc&) {
         why = "out of memory";
     }
+    file.reset();
     if (why) {
         logWrite("Error reading %s: %s", path.c_str(), why);
         setError("%s", why);
         return false;
     }
-    struct stat opened {};
-    const bool identified = stream.fileNumber() >= 0 && fstat(stream.fileNumber(), &opened) == 0;
-    stream.close();
 
     adopt(std::move(t.pixels), t.bytesPerPixel, t.width, t.height, t.count, t.tileBytes);
     if (t.hasPalette)
@@ -354,7 +332,7 @@ bool CTileset::load(const std::string& path)
     return true;
 }
 
-bool CTileset::save(const std::string& path, const Progress& progress) const
+bool CTileset::save(const std::string& path, const Progress& progress, CReplacingSet* set) const
 {
     lastError_[0] = '\0';
     if (static_cast<uint32_t>(tileWidth_) > kMax16 || static_cast<uint32_t>(tileHeight_) > kMax16 || tileWidth_ < 1 ||
@@ -400,16 +378,21 @@ bool CTileset::save(const std::string& path, const Progress& progress) const
         return true;
     onDisk_ = {};
 
-    CReplacingFile out(path);
+    CReplacingFile out(path, set);
     if (!out.open())
         return writeFailed(path, out.errorString().c_str());
     out.write(header.data(), header.size());
     out.write(packed.data(), packed.size());
     out.write(trailerBlock_.data(), trailerBlock_.size());
-    if (!out.commit())
+    // What the file holds is known once it is in place, which in a set is
+    // later, when the set commits.
+    const auto remember = [this, path, revision = pixelRevision_, header, trailer = trailerBlock_]() {
+        std::array<uint64_t, 5> placed{};
+        if (identityOfPath(path, placed))
+            onDisk_ = {path, revision, header, trailer, placed};
+    };
+    if (!out.commit(remember))
         return writeFailed(path, out.errorString().c_str());
-    if (identityOfPath(path, identity))
-        onDisk_ = {path, pixelRevision_, std::move(header), trailerBlock_, identity};
     return true;
 }
 
@@ -435,7 +418,7 @@ std::vector<uint8_t> CTileset::version6Header(size_t packedSize) const
     return h;
 }
 
-bool CTileset::saveOldStyle(const std::string& path) const
+bool CTileset::saveOldStyle(const std::string& path, CReplacingSet* set) const
 {
     lastError_[0] = '\0';
     if (tileWidth_ != kOldTileSize || tileHeight_ != kOldTileSize) {
@@ -475,7 +458,7 @@ bool CTileset::saveOldStyle(const std::string& path) const
 
     // Whatever file the path named, it is about to be replaced.
     onDisk_ = {};
-    CReplacingFile out(path);
+    CReplacingFile out(path, set);
     if (!out.open())
         return writeFailed(path, out.errorString().c_str());
     if (bytesPerPixel_ == 1) {
