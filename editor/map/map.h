@@ -23,6 +23,8 @@ constexpr size_t kMapRenderStringSize = 20;
 constexpr int32_t kMapVisibleFlags = 9;    // layers 0..5, obstructions, zones, entities
 constexpr int32_t kMapMaxSide = 0xFFFF;    // a layer side is stored in 16 bits
 
+class CReplacingSet;
+
 class CLayerClipboard {
 public:
     CLayerClipboard() = default;
@@ -132,8 +134,9 @@ public:
     // was; lastError() then says why.
     bool load(const char* fileName);
     // Writes beside the target and replaces it only when every byte is on
-    // disk; false (with one log line) when that fails.
-    bool save(const char* fileName);
+    // disk; false (with one log line) when that fails. With a set, the file
+    // is only readied and lands when the set commits.
+    bool save(const char* fileName, CReplacingSet* set = nullptr);
     const char* lastError() const { return lastError_.c_str(); }
 
     // Brackets one mutator's notifications; a tool that calls several

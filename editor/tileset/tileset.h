@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class CReplacingSet;
+
 class CTileset {
 public:
     static constexpr size_t kPaletteBytes = 768;
@@ -122,8 +124,9 @@ public:
     // so a window can show how far it is.
     using Progress = std::function<void(size_t done, size_t total)>;
     bool load(const std::string& path);
-    bool save(const std::string& path, const Progress& progress = {}) const;
-    bool saveOldStyle(const std::string& path) const;
+    // With a set, the file is only readied and lands when the set commits.
+    bool save(const std::string& path, const Progress& progress = {}, CReplacingSet* set = nullptr) const;
+    bool saveOldStyle(const std::string& path, CReplacingSet* set = nullptr) const;
     // Why the last load or save failed, for the messages of the callers;
     // empty after a success.
     const char* lastError() const { return lastError_; }
