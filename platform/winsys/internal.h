@@ -142,7 +142,14 @@ const BitmapResource* findIcon(int32_t id);
 QImage bitmapImage(const BitmapResource& bitmap);
 
 // Key mapping (keymap.cpp).
-uint16_t virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
+// What a key event says of its key.
+struct KeyFacts {
+    int qtKey = 0;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode = 0;          // the X keycode under X11
+    quint32 nativeModifiers = 0;   // the X event's state (modifiers and group)
+};
+uint16_t virtualKeyFor(const KeyFacts& key);
 uint32_t keyStateFrom(Qt::KeyboardModifiers modifiers);
 uint32_t buttonFlagsFrom(Qt::MouseButtons buttons);
 

@@ -1,6 +1,10 @@
 // Qt key events to virtual keys. The virtual key names the physical key, not
-// the character: under X11 Qt reports Shift+1 as Key_Exclam, so printable keys
-// are looked up through the key's scan code in the keymap's unshifted level.
+// the character, the way the program's home platform assigns them: the digit
+// row gives '0'-'9' on every layout (on AZERTY the unshifted "&/1" key is
+// still '1'), a letter key gives the letter the layout puts on it (on QWERTZ
+// the key labelled Z is 'Z'), whatever Shift says. Under X11 the key is
+// looked up by its keycode in the current group's first level, asked of the
+// server each time so that a layout switched while the program runs is seen.
 // Without an X display (offscreen) the shifted symbols of a US layout are
 // folded back onto their keys.
 #include "platform/winsys/internal.h"
@@ -8,9 +12,12 @@
 
 #include <QGuiApplication>
 
+#include <iterator>
+#include <string_view>
+
 // WINSYS_HAVE_X11 comes from the build when Xlib is there.
 #if defined(WINSYS_HAVE_X11) && defined(QT_FEATURE_xcb) && QT_CONFIG(xcb)
-#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #define WINSYS_X11_KEYMAP 1
 #endif
@@ -33,6 +40,23 @@ constexpr SymbolKey kUsSymbols[] = {
     {',', VK_COMMA}, {'<', VK_COMMA}, {'.', VK_PERIOD}, {'>', VK_PERIOD}, {'/', VK_SLASH},
     {'?', VK_SLASH}, {' ', VK_SPACE},
 };
+
+// Keycodes of an XKB keyboard (evdev numbering plus 8) for the keys of the
+// main block that are not letters on a US layout, with the virtual key of
+// the US symbol at that place.
+struct PlaceKey {
+    uint8_t keycode;
+    uint16_t key;
+};
+constexpr PlaceKey kUsPlaces[] = {
+    {20, VK_MINUS}, {21, VK_EQUALS}, {34, VK_LBRACKET}, {35, VK_RBRACKET}, {47, VK_SEMICOLON},
+    {48, VK_QUOTE}, {49, VK_GRAVE}, {51, VK_BACKSLASH}, {59, VK_COMMA}, {60, VK_PERIOD},
+    {61, VK_SLASH}, {65, VK_SPACE},
+};
+// The US letters by keycode: the rows Q-P, A-L and Z-M.
+constexpr uint8_t kFirstLetterRow[] = {24, 38, 52};
+constexpr const char* kUsLetterRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+constexpr uint32_t kDigitRowFirst = 10;   // the key of '1'; '0' is at 19
 
 uint16_t fromCharacter(uint32_t c)
 {
@@ -87,20 +111,30 @@ Display* x11Display()
     return nullptr;
 }
 
-uint16_t fromScanCode(quint32 scanCode)
+// The keysym of the key's first level in the group, from the server's core
+// mapping (groups one and two; a third or fourth group falls back to the
+// first). No cached table: Qt reads the events, so Xlib never hears of a
+// changed layout.
+uint32_t unshiftedKeysym(quint32 keycode, uint32_t group)
 {
     Display* display = x11Display();
-    if (!display || scanCode < 8 || scanCode > 255)
+    if (!display || keycode < 8 || keycode > 255)
         return 0;
-    KeySym sym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(scanCode), 0, 0);
-    if (sym >= XK_KP_0 && sym <= XK_KP_9)
-        return static_cast<uint16_t>(VK_NUMPAD0 + (sym - XK_KP_0));
-    if (sym >= 0x20 && sym <= 0x7E)   // Latin-1 keysyms are the characters themselves
-        return fromCharacter(static_cast<uint32_t>(sym));
-    return 0;
+    int perKey = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(keycode), 1, &perKey);
+    if (!syms)
+        return 0;
+    KeySym sym = NoSymbol;
+    const int index = group < 2 ? static_cast<int>(group) * 2 : 0;
+    if (index < perKey)
+        sym = syms[index];
+    if (sym == NoSymbol && perKey > 0)
+        sym = syms[0];
+    XFree(syms);
+    return static_cast<uint32_t>(sym);
 }
 #else
-uint16_t fromScanCode(quint32)
+uint32_t unshiftedKeysym(quint32, uint32_t)
 {
     return 0;
 }
@@ -108,16 +142,48 @@ uint16_t fromScanCode(quint32)
 
 }  // namespace
 
-uint16_t virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode)
+uint16_t virtualKeyOfXkbKey(uint32_t keycode, uint32_t unshiftedSym)
 {
-    if (uint16_t vk = specialKey(qtKey))
+    if (keycode >= kDigitRowFirst && keycode < kDigitRowFirst + 10)
+        return static_cast<uint16_t>(keycode == kDigitRowFirst + 9 ? '0' : '1' + (keycode - kDigitRowFirst));
+    constexpr uint32_t kKeypad0 = 0xFFB0, kKeypad9 = 0xFFB9;   // XK_KP_0, XK_KP_9
+    if (unshiftedSym >= kKeypad0 && unshiftedSym <= kKeypad9)
+        return static_cast<uint16_t>(VK_NUMPAD0 + (unshiftedSym - kKeypad0));
+    // The layout's own letter on the key.
+    if ((unshiftedSym >= 'a' && unshiftedSym <= 'z') || (unshiftedSym >= 'A' && unshiftedSym <= 'Z'))
+        return fromCharacter(unshiftedSym);
+    // A punctuation key keeps the US symbol's key when it shows one that is
+    // not a digit's shifted symbol; anything else is named by its place.
+    if (unshiftedSym >= 0x20 && unshiftedSym <= 0x7E) {
+        const uint16_t vk = fromCharacter(unshiftedSym);
+        if (vk != 0 && (vk < '0' || vk > '9'))
+            return vk;
+    }
+    for (const PlaceKey& p : kUsPlaces)
+        if (p.keycode == keycode)
+            return p.key;
+    // Letters of other scripts: the US letter at the same place.
+    for (size_t row = 0; row < std::size(kFirstLetterRow); ++row) {
+        const uint32_t first = kFirstLetterRow[row];
+        const std::string_view letters = kUsLetterRows[row];
+        if (keycode >= first && keycode < first + letters.size())
+            return static_cast<uint16_t>(letters[keycode - first]);
+    }
+    return 0;
+}
+
+uint16_t virtualKeyFor(const KeyFacts& key)
+{
+    if (uint16_t vk = specialKey(key.qtKey))
         return vk;
-    if ((modifiers & Qt::KeypadModifier) && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        return static_cast<uint16_t>(VK_NUMPAD0 + (qtKey - Qt::Key_0));
-    if (uint16_t vk = fromScanCode(nativeScanCode))
-        return vk;
-    if (qtKey >= 0x20 && qtKey <= 0x7E)   // Qt's keys for Latin-1 match the characters
-        return fromCharacter(static_cast<uint32_t>(qtKey));
+    if ((key.modifiers & Qt::KeypadModifier) && key.qtKey >= Qt::Key_0 && key.qtKey <= Qt::Key_9)
+        return static_cast<uint16_t>(VK_NUMPAD0 + (key.qtKey - Qt::Key_0));
+    // The group sits in bits 13 and 14 of an X key event's state.
+    if (const uint32_t sym = unshiftedKeysym(key.scanCode, (key.nativeModifiers >> 13) & 3))
+        if (uint16_t vk = virtualKeyOfXkbKey(key.scanCode, sym))
+            return vk;
+    if (key.qtKey >= 0x20 && key.qtKey <= 0x7E)   // Qt's keys for Latin-1 match the characters
+        return fromCharacter(static_cast<uint32_t>(key.qtKey));
     return 0;
 }
 

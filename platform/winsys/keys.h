@@ -46,4 +46,10 @@ constexpr uint16_t VK_PERIOD = 0xB9;
 constexpr uint16_t VK_SLASH = 0xBA;
 constexpr uint16_t VK_NUMPAD0 = 0xC0;       // VK_NUMPAD0 + n
 
+// The virtual key of a key of an XKB keyboard, from its keycode (evdev
+// numbering plus 8) and the keysym of its first level in the current group:
+// the digit row by place, letters as the layout has them, other keys by
+// their symbol or their place on a US keyboard. 0 when none fits.
+uint16_t virtualKeyOfXkbKey(uint32_t keycode, uint32_t unshiftedKeysym);
+
 }  // namespace winsys

@@ -4,8 +4,12 @@
 #include "platform/winsys/menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstring>
 
@@ -111,6 +115,29 @@ void fillQtMenu(QMenu* qmenu, const MenuObject* menu, Window* owner, bool queueC
         }
         }
     }
+}
+
+// Once the last menu of the bar has closed, however it closed, the bar lets
+// go of the keyboard: Qt keeps it in keyboard navigation after Escape, where
+// the next letter would open a menu instead of reaching the window. The
+// window's keys go back to the widget that had them, or its client area.
+void giveKeysBack(QMenuBar* bar, Window* w)
+{
+    QPointer<QMenuBar> guard(bar);
+    QTimer::singleShot(0, bar, [guard, w]() {
+        if (!guard || QApplication::activePopupWidget())
+            return;   // gone, or the user moved on to the next menu
+        if (guard->hasFocus() || guard->activeAction()) {
+            QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(guard, &leave);
+        }
+        Window* owner = live(w);
+        if (!owner || !owner->client || !guard->window()->isActiveWindow())
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == guard.data())
+            owner->client->setFocus(Qt::MenuBarFocusReason);
+    });
 }
 
 MenuObject::Item* findItem(MenuObject* menu, uint32_t id)
@@ -255,6 +282,8 @@ void buildMenuBar(Window* w)
         if (item.kind == MenuEntry::POPUP) {
             QMenu* sub = w->menuBar->addMenu(fromSystem(item.text.c_str()));
             fillQtMenu(sub, item.sub.get(), w, true);
+            QMenuBar* bar = w->menuBar;
+            QObject::connect(sub, &QMenu::aboutToHide, bar, [bar, w]() { giveKeysBack(bar, w); });
         } else if (item.kind == MenuEntry::ITEM) {
             QAction* action = w->menuBar->addAction(fromSystem(item.text.c_str()));
             const uint32_t id = item.id;

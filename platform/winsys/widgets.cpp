@@ -43,7 +43,8 @@ void queueMouse(Window* w, uint32_t message, QMouseEvent* event)
 
 void queueKey(Window* w, QKeyEvent* event, bool down)
 {
-    const uint16_t vk = virtualKeyFor(event->key(), event->modifiers(), event->nativeScanCode());
+    const uint16_t vk =
+        virtualKeyFor(KeyFacts{event->key(), event->modifiers(), event->nativeScanCode(), event->nativeModifiers()});
     if (vk == 0)
         return;
     if (!down && event->isAutoRepeat())
