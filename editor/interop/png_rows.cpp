@@ -321,8 +321,8 @@ bool readPngFile(const std::string& path, RgbaImage& image, std::string& error)
 {
     ReadState r;
     files::ReadableFile opened = files::openReadable(path);
-    if (files::notRegular(opened)) {
-        error = files::notRegularText(path, opened);
+    if (opened.fd < 0) {
+        error = "cannot open the image: " + files::openFailureText(path, opened);
         return false;
     }
     r.left = opened.size;
