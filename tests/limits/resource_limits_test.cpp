@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,18 +97,26 @@ TEST(ResourceLimits, HostileTilesetsAreRefusedBeforeLargeAllocations)
     {
         // The old versions count tiles in 16 bits: 65535 tiles of 16 x 16
         // are their most, 16 MiB of palette pixels or 64 MiB of true colour.
+        // The file must hold their pixels, or code enough for them, before
+        // any is allocated.
         Bytes v2;
         v2.u16(2).fill(768, 0).u16(65535).fill(1000, 0);
-        cases.push_back({"version 2, 65535 tiles in 1 KiB", v2.data, 16 * MiB + 64 * KiB, 17 * MiB});
+        cases.push_back({"version 2, 65535 tiles in 1 KiB", v2.data, 64 * KiB, 128 * KiB});
         Bytes v3;
         v3.u16(3).fill(768, 0).u16(65535).u32(0xFFFFFFFF).fill(1000, 0);
-        cases.push_back({"version 3, 65535 tiles and 4 GiB of code", v3.data, 16 * MiB + 64 * KiB, 18 * MiB});
+        cases.push_back({"version 3, 65535 tiles and 4 GiB of code", v3.data, 64 * KiB, 128 * KiB});
+        Bytes v3short;
+        v3short.u16(3).fill(768, 0).u16(65535).u32(900).fill(1000, 0);
+        cases.push_back({"version 3, 65535 tiles from 900 bytes of code", v3short.data, 64 * KiB, 128 * KiB});
         Bytes v4;
         v4.u16(4).u16(65535).fill(1000, 0);
-        cases.push_back({"version 4, 65535 tiles in 1 KiB", v4.data, 64 * MiB + 64 * KiB, 66 * MiB});
+        cases.push_back({"version 4, 65535 tiles in 1 KiB", v4.data, 64 * KiB, 128 * KiB});
         Bytes v5;
         v5.u16(5).u16(65535).u32(0xFFFFFFFF).fill(1000, 0);
-        cases.push_back({"version 5, 65535 tiles and 4 GiB of code", v5.data, 64 * MiB + 64 * KiB, 100 * MiB});
+        cases.push_back({"version 5, 65535 tiles and 4 GiB of code", v5.data, 64 * KiB, 128 * KiB});
+        Bytes v5short;
+        v5short.u16(5).u16(65535).u32(0);
+        cases.push_back({"version 5, 65535 tiles in 8 bytes", v5short.data, 64 * KiB, 128 * KiB});
     }
 
     for (const HostileFile& c : cases) {
@@ -327,6 +338,119 @@ TEST_F(LimitedMemory, MapBackedByItsBytesButBeyondMemoryIsRefused)
         return map->width() == 100 && map->tileAt(5, 5, 0) == 42 ? 0 : 3;  // the open map is kept
     });
     EXPECT_EQ(result, 0);
+}
+
+// The peak resident memory a load adds: body runs in a child whose peak is
+// reset to what it holds when body starts. -1 when the system cannot tell.
+int64_t peakGrowthOf(const std::function<bool()>& body, bool& result)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        auto statusKiB = [](const char* field) {
+            long long kib = -1;
+            if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, f))
+                    if (std::strncmp(line, field, std::strlen(field)) == 0)
+                        kib = std::atoll(line + std::strlen(field));
+                std::fclose(f);
+            }
+            return kib;
+        };
+        int64_t growth = -1;
+        std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+        const bool resetDone = reset != nullptr && std::fputs("5", reset) >= 0 && std::fclose(reset) == 0;
+        const long long before = statusKiB("VmRSS:");
+        const bool ok = body();
+        const long long peak = statusKiB("VmHWM:");
+        if (resetDone && before >= 0 && peak >= before)
+            growth = (peak - before) * 1024;
+        if (write(fds[1], &growth, sizeof growth) != sizeof growth)
+            _exit(91);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    int64_t growth = -1;
+    if (pid < 0 || read(fds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(fds[0]);
+    int status = 0;
+    result = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return growth;
+}
+
+// A version-6 header that claims 1 GiB of pixels, followed by 1 MiB that is
+// no deflate stream, or that expands to 64 MiB and then to nothing more:
+// each costs about what it brings, never the 1 GiB it claims. An 8-byte
+// version-5 file that claims 65,535 tiles costs nothing, and a real one
+// costs its pixels, within the README's 64 MiB.
+TEST_F(LimitedMemory, LoadsCostWhatTheDataBringsNotWhatTheHeaderClaims)
+{
+    std::mt19937 random(18);
+    std::vector<uint8_t> noise(1 * MiB);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    {
+        Bytes b = tixV6(4, 16, 16, 1u << 20, static_cast<uint32_t>(noise.size()));
+        b.data.insert(b.data.end(), noise.begin(), noise.end());
+        writeBytes("noise.tix", b.fill(800, 0).data);
+    }
+    {
+        // 64 MiB of real tiles, saved, then the count raised to 1 GiB and
+        // the stream made up to 1 MiB with noise after its end.
+        auto real = std::make_unique<CTileset>();
+        ASSERT_TRUE(real->resetTiles(4, 16, 16, 65536));
+        ASSERT_TRUE(real->save("real.tix"));
+        std::vector<uint8_t> bytes = testing_support::readBytes("real.tix");
+        constexpr size_t kCountAt = 7;
+        constexpr size_t kPackedSizeAt = 75;
+        uint32_t packed = 0;
+        std::memcpy(&packed, bytes.data() + kPackedSizeAt, 4);
+        ASSERT_LT(packed, noise.size());
+        std::vector<uint8_t> claimed(bytes.begin(), bytes.begin() + 79 + packed);
+        claimed.insert(claimed.end(), noise.begin(), noise.begin() + (noise.size() - packed));
+        claimed.insert(claimed.end(), 800, 0);
+        const uint32_t count = 1u << 20;
+        const uint32_t size = static_cast<uint32_t>(noise.size());
+        std::memcpy(claimed.data() + kCountAt, &count, 4);
+        std::memcpy(claimed.data() + kPackedSizeAt, &size, 4);
+        writeBytes("short.tix", claimed);
+    }
+    writeBytes("v5.tix", {5, 0, 0xFF, 0xFF, 0, 0, 0, 0});
+    {
+        auto full = std::make_unique<CTileset>();
+        ASSERT_TRUE(full->resetTiles(4, 16, 16, 65535));
+        ASSERT_TRUE(full->saveOldStyle("full5.tix"));
+    }
+
+    struct Case {
+        const char* file;
+        bool loads;
+        int64_t allowed;
+    } cases[] = {
+        {"noise.tix", false, 8 * MiB},
+        {"short.tix", false, 64 * MiB + 8 * MiB},
+        {"v5.tix", false, 1 * MiB},
+        {"full5.tix", true, 64 * MiB + 4 * MiB},
+    };
+    for (const Case& c : cases) {
+        bool loaded = false;
+        const int64_t growth = peakGrowthOf(
+            [&c] {
+                auto ts = std::make_unique<CTileset>();
+                return ts->load(c.file);
+            },
+            loaded);
+        if (growth < 0)
+            GTEST_SKIP() << "this system does not reset the peak resident size";
+        EXPECT_EQ(loaded, c.loads) << c.file;
+        EXPECT_LE(growth, c.allowed) << c.file;
+        std::printf("peak resident growth loading %s: %.1f MiB\n", c.file, static_cast<double>(growth) / MiB);
+    }
 }
 
 }  // namespace
