@@ -2,6 +2,8 @@
 // pixel-format poll.
 #include "gfxdriver/driver_state.h"
 
+#include <algorithm>
+
 #include "common/log.h"
 
 namespace blitdrv {
@@ -15,8 +17,13 @@ uint32_t ImageTable::add()
     } else {
         if (made_ >= kIndexMask)
             return 0;  // table full: the caller gets none
-        if (made_ % kChunk == 0)
+        if (made_ % kChunk == 0) {
+            // The free list grows here, with the slots, so that freeing an
+            // image never allocates.
+            if (free_.capacity() < size_t(made_) + kChunk)
+                free_.reserve(std::max(free_.capacity() * 2, size_t(made_) + kChunk));
             chunks_.push_back(std::make_unique<Slot[]>(kChunk));
+        }
         index = ++made_;
         slot(index).image.tileSlot = index;
     }
@@ -86,6 +93,7 @@ void DDerr(display::Result code)
     case DDERR_SURFACELOST: name = "SURFACELOST"; break;
     case DDERR_WASSTILLDRAWING: name = "WASSTILLDRAWING"; break;
     case DDERR_NOBLTHW: name = "NOBLTHW"; break;
+    case DDERR_OUTOFMEMORY: name = "OUTOFMEMORY"; break;
     default:
         logWrite("DDerr: Unknown DirectDraw Error");
         return;
@@ -127,9 +135,14 @@ uint32_t newImage(int32_t width, int32_t height)
 {
     DriverState& s = driver();
     const uint32_t handle = s.images.add();
-    if (!handle)
+    if (!handle) {
+        logWrite("no room for another image");
         return 0;
-    s.images.find(handle)->create(width, height);
+    }
+    if (s.images.find(handle)->create(width, height) == display::DDERR_OUTOFMEMORY) {
+        s.images.remove(handle);
+        return 0;
+    }
     ++s.imageCount;
     return handle;
 }

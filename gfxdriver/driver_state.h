@@ -76,6 +76,9 @@ struct DriverState {
     uint32_t screenImage = 0;
     uint32_t renderDest = 0;
     int32_t imageCount = 0;
+    // Bytes of all images' surfaces, and what they may take together.
+    int64_t imageBytes = 0;
+    int64_t imageBudget = 0;
     ClipRect maincliprect;
     int32_t redShift = 0;
     int32_t greenShift = 0;
@@ -113,7 +116,8 @@ inline uint32_t packChannels(const DriverState& s, int32_t red, int32_t green, i
 
 void pollPixelFormat();
 
-// A new image counted in imageCount; its handle.
+// A new image counted in imageCount; its handle. 0, with nothing made, when
+// the table is full or the image's memory cannot be had within the budget.
 uint32_t newImage(int32_t width, int32_t height);
 // Destroys an image counted in imageCount.
 void destroyImage(uint32_t handle);

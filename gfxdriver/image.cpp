@@ -1,64 +1,85 @@
-// CImage: creation, upload under the transparency rule, rebuild, lock.
+// CImage: creation within the budget, upload under the transparency rule
+// straight into the surface, rebuild, lock.
 #include "gfxdriver/image.h"
 
-#include <cstring>
+#include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/log.h"
 #include "gfxdriver/driver_state.h"
 #include "gfxdriver/pixel_upload.h"
+#include "platform/winsys/surface.h"
 
 namespace blitdrv {
 namespace {
 
-// Matches the largest surface the display offers; larger sizes are refused
-// before anything is copied.
-constexpr int64_t kMaxPixels = int64_t(16384) * 16384;
+// The longest side of a surface the display offers.
+constexpr int32_t kLargestSide = 16384;
 
-size_t pixelCount(int32_t width, int32_t height)
+// What a surface of this size takes in the display's format, rows padded to
+// 16 bytes as the display pads them; 0 for sizes it refuses anyway.
+int64_t surfaceBytes(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
+    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
         return 0;
-    return size_t(width) * size_t(height);
+    const int64_t bytes = winsys::desktopFormat().bitsPerPixel == 16 ? 2 : 4;
+    return ((int64_t(width) * bytes + 15) & ~int64_t(15)) * height;
 }
 
 }  // namespace
 
-void CImage::create(int32_t w, int32_t h)
+int64_t defaultImageBudget()
 {
-    createWith(w, h, nullptr);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    int64_t budget = pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize / 4 : int64_t(1) << 30;
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        budget = std::min<int64_t>(budget, int64_t(space.rlim_cur / 2));
+    return budget;
 }
 
-void CImage::createWith(int32_t w, int32_t h, KeptPixels* kept)
+display::Result CImage::create(int32_t w, int32_t h)
 {
-    release();
+    if (surface)
+        release();
+    const display::Result r = makeSurface(w, h);
+    if (r == display::DD_OK) {
+        width = w;
+        height = h;
+        clip = {0, 0, w, h};
+    }
+    publishTile();
+    return r;
+}
+
+display::Result CImage::makeSurface(int32_t w, int32_t h)
+{
     DriverState& s = driver();
     if (!s.directDraw)
-        return;
+        return display::DDERR_INVALIDOBJECT;
+    const int64_t bytes = surfaceBytes(w, h);
+    if (bytes > s.imageBudget - s.imageBytes) {
+        logWrite("CImage::create %ix%i does not fit the %lld MiB for images", w, h,
+                 static_cast<long long>(s.imageBudget >> 20));
+        return display::DDERR_OUTOFMEMORY;
+    }
     display::SurfaceDesc desc;
     desc.flags = display::DDSD_CAPS | display::DDSD_WIDTH | display::DDSD_HEIGHT;
-    desc.caps = display::DDSCAPS_OFFSCREENPLAIN;
+    desc.caps = display::DDSCAPS_OFFSCREENPLAIN | display::DDSCAPS_SYSTEMMEMORY;
     desc.width = w;
     desc.height = h;
     if (display::Result r = s.directDraw->createSurface(desc, &surface)) {
         surface = nullptr;
         DDerr(r);
-        return;
+        if (r == display::DDERR_OUTOFMEMORY)
+            logWrite("CImage::create no memory for %ix%i", w, h);
+        return r;
     }
-    width = w;
-    height = h;
-    clip = {0, 0, w, h};
-    display::BltFx fx;
-    fx.fillColor = 0;
-    if (display::Result r = surface->blt(nullptr, nullptr, nullptr, display::DDBLT_COLORFILL | display::DDBLT_WAIT, &fx)) {
-        DDerr(r);
-        logWrite("couldn't clear surface");
-    }
-    if (kept) {
-        keptPixels = std::move(*kept);
-    } else if (keptPixels.allocate(pixelCount(w, h))) {
-        std::memset(keptPixels.data(), 0, keptPixels.size() * sizeof(uint32_t));
-    }
-    publishTile();
+    budgetBytes = bytes;
+    s.imageBytes += bytes;
+    return display::DD_OK;
 }
 
 void CImage::release()
@@ -66,48 +87,61 @@ void CImage::release()
     if (surface)
         surface->release();
     surface = nullptr;
-    keptPixels.clear();
+    driver().imageBytes -= budgetBytes;
+    budgetBytes = 0;
     width = 0;
     height = 0;
     publishTile();
 }
 
+void CImage::clear()
+{
+    if (!surface)
+        return;
+    display::BltFx fx;
+    fx.fillColor = 0;
+    if (display::Result r = surface->blt(nullptr, nullptr, nullptr, display::DDBLT_COLORFILL | display::DDBLT_WAIT, &fx)) {
+        DDerr(r);
+        logWrite("couldn't clear surface");
+    }
+}
+
 bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
 {
-    const size_t count = pixelCount(w, h);
-    // The input is copied first: it may be this image's own kept pixels.
-    KeptPixels copy;
-    if (!copy.allocate(count)) {
-        logWrite("CImage::copypixeldata out of memory");
-        release();
-        return false;
+    // The surface is made once, at its size; a new size makes a new one, whose
+    // pixels start as 0, so nothing is cleared before it is overwritten.
+    if (!surface || w != width || h != height) {
+        if (create(w, h) != display::DD_OK)
+            return false;
+    } else {
+        clip = {0, 0, w, h};
+        publishTile();
     }
-    if (pixels && count)
-        std::memcpy(copy.data(), pixels, count * sizeof(uint32_t));
-    else if (count)
-        std::memset(copy.data(), 0, count * sizeof(uint32_t));
-    createWith(w, h, &copy);
-    if (!surface)
-        return false;
+    if (!pixels) {
+        clear();
+        return true;
+    }
 
     display::Result r = surface->lock(nullptr, lockDesc, display::DDLOCK_WAIT);
     if (r == display::DDERR_SURFACELOST) {
         if (display::Result rr = surface->restore()) {
             logWrite("CImage::copypixeldata Error restoring surface");
             DDerr(rr);
+            clear();
             return false;
         }
         r = surface->lock(nullptr, lockDesc, display::DDLOCK_WAIT);
     }
     if (r) {
         DDerr(r);
+        clear();
         return false;
     }
 
     const DriverState& s = driver();
     const UploadFormat format{{s.redBits, s.redShift}, {s.greenBits, s.greenShift}, {s.blueBits, s.blueShift},
                               s.screenBytesPerPixel};
-    uploadPixels(keptPixels.data(), w, h, static_cast<uint8_t*>(lockDesc.memory), lockDesc.pitch, format);
+    uploadPixels(pixels, w, h, static_cast<uint8_t*>(lockDesc.memory), lockDesc.pitch, format);
     if (display::Result ur = surface->unlock())
         DDerr(ur);
     return true;
@@ -115,10 +149,15 @@ bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
 
 void CImage::rebuild()
 {
-    if (surface)
-        surface->restore();
-    // copypixeldata copies its input before it recreates the surface.
-    copypixeldata(keptPixels.data(), width, height);
+    if (!surface)
+        return;
+    if (display::Result r = surface->restore()) {
+        DDerr(r);
+        return;
+    }
+    clear();
+    clip = {0, 0, width, height};
+    publishTile();
 }
 
 display::Result CImage::lock()

@@ -1,10 +1,10 @@
-// CImage: an off-screen surface in the display's format together with the
-// 32-bit pixels it was last filled from, so a lost surface can be rebuilt.
+// CImage: an off-screen surface in the display's format. Its surface lies in
+// system memory, which the display never takes away, so the surface itself
+// is the only copy of the image's pixels.
 #pragma once
 
 #include <cstdint>
 
-#include "gfxdriver/kept_pixels.h"
 #include "platform/display/display.h"
 
 namespace blitdrv {
@@ -24,13 +24,16 @@ public:
     CImage& operator=(const CImage&) = delete;
 
     // A cleared surface of width by height; the clip becomes the whole image.
-    // When the display refuses the surface the image stays empty (0 by 0).
-    void create(int32_t width, int32_t height);
+    // When the display refuses the size the image stays empty (0 by 0) and
+    // the result is that refusal; DDERR_OUTOFMEMORY, with a log line, when
+    // the memory cannot be had or the image would not fit the budget.
+    display::Result create(int32_t width, int32_t height);
     void release();
     // Uploads input pixels under the transparency rule; the image takes the
-    // given size. False when the surface could not be locked.
+    // given size and its clip becomes the whole image. False when the
+    // surface could not be made or locked; the image is then cleared.
     bool copypixeldata(const uint32_t* pixels, int32_t width, int32_t height);
-    // Restores a lost surface and uploads the kept pixels again.
+    // Restores a lost surface, cleared: nothing is kept to refill it with.
     void rebuild();
     display::Result lock();
     display::Result unlock();
@@ -39,11 +42,11 @@ public:
     void publishTile();
 
 private:
-    // create(), with `kept` as the kept pixels instead of zeros when given.
-    void createWith(int32_t width, int32_t height, KeptPixels* kept);
+    // The surface of the new size, its pixels 0, within the budget.
+    display::Result makeSurface(int32_t width, int32_t height);
+    void clear();
 
 public:
-
     // What every blit reads comes first, so it shares a cache line with the
     // handle check of the image's slot.
     display::Surface* surface = nullptr;
@@ -54,8 +57,16 @@ public:
     // bound to and the tag it is bound under while its clip is all of it.
     uint32_t tileSlot = 0;
     uint32_t tileTag = display::kNoTileTag;
-    KeptPixels keptPixels;
+    // What the surface counts against the budget for images.
+    int64_t budgetBytes = 0;
     display::SurfaceDesc lockDesc;
 };
+
+// The budget for all images' surfaces together: a quarter of the physical
+// memory, and at most half of the address space when that is limited, so an
+// image too large for the machine fails on its own instead of taking the
+// program down. BLITDRV_IMAGE_MEMORY_MB, read by gfxInit, may set a smaller
+// one.
+int64_t defaultImageBudget();
 
 }  // namespace blitdrv

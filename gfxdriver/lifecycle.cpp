@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "gfxdriver/driver_state.h"
+#include "gfxdriver/export_guard.h"
 #include "gfxdriver/exports.h"
 #include "platform/winsys/window.h"
 
@@ -24,6 +25,21 @@ std::string logFileName()
     if (!folder || folder[0] != '/')
         return "blitdrv.log";
     return std::string(folder) + "/blitdrv.log";
+}
+
+// The budget for images: BLITDRV_IMAGE_MEMORY_MB when it names a smaller
+// one than the default.
+int64_t imageBudget()
+{
+    const int64_t budget = defaultImageBudget();
+    const char* text = std::getenv("BLITDRV_IMAGE_MEMORY_MB");
+    if (!text || !*text)
+        return budget;
+    char* end = nullptr;
+    const long long mib = std::strtoll(text, &end, 10);
+    if (*end || mib < 0 || mib >= (int64_t(1) << 43))
+        return budget;
+    return std::min<int64_t>(budget, int64_t(mib) << 20);
 }
 
 Result createFlippingPrimary(DriverState& s)
@@ -77,7 +93,7 @@ int32_t gfxGetVersion()
 }
 
 bool gfxInit(winsys::Hwnd window, int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen)
-{
+try {
     logSetProgram("blitdrv v1");
     logStart(logFileName().c_str());
     DriverState& s = driver();
@@ -157,8 +173,17 @@ bool gfxInit(winsys::Hwnd window, int32_t width, int32_t height, int32_t bitsPer
     }
 
     logWrite("creating screen image...");
+    s.imageBudget = imageBudget();
     s.imageCount = 0;
     s.screenImage = newImage(width, height);
+    if (!s.screenImage) {
+        logWrite("gfxInit: no memory for the screen image");
+        if (s.gammaControl)
+            s.gammaControl->release();
+        s.gammaControl = nullptr;
+        undoInit(s, modeChanged);
+        return false;
+    }
     s.imageCount = 1;
     s.renderDest = s.screenImage;
 
@@ -173,10 +198,12 @@ bool gfxInit(winsys::Hwnd window, int32_t width, int32_t height, int32_t bitsPer
     logWrite("gfxInit completed successfully");
     s.initialized = true;
     return true;
+} catch (...) {
+    return failedExport("gfxInit", false);
 }
 
 bool gfxSetWnd(winsys::Hwnd window)
-{
+try {
     DriverState& s = driver();
     // Full-screen displays have no clipper to re-bind; nothing is changed.
     if (!s.initialized || !s.clipper)
@@ -198,10 +225,12 @@ bool gfxSetWnd(winsys::Hwnd window)
     if (screen->height < client.height())
         screen->create(screen->width, client.height());
     return true;
+} catch (...) {
+    return failedExport("gfxSetWnd", false);
 }
 
 void gfxShutdown()
-{
+try {
     logWrite("gfxShutdown...");
     DriverState& s = driver();
     if (!s.initialized)
@@ -233,10 +262,12 @@ void gfxShutdown()
     // rather than leaked, and their handles act as none.
     s.images.clear();
     s.imageCount = 0;
+} catch (...) {
+    failedExport("gfxShutdown");
 }
 
 bool gfxSwitchToFullScreen()
-{
+try {
     DriverState& s = driver();
     if (!s.initialized)
         return false;
@@ -269,6 +300,8 @@ bool gfxSwitchToFullScreen()
     s.renderDest = s.screenImage;
     s.fullScreen = true;
     return true;
+} catch (...) {
+    return failedExport("gfxSwitchToFullScreen", false);
 }
 
 bool gfxSwitchToWindowed()
@@ -277,7 +310,7 @@ bool gfxSwitchToWindowed()
 }
 
 bool gfxSwitchResolution(int32_t width, int32_t height)
-{
+try {
     DriverState& s = driver();
     if (!s.initialized || !s.images.find(s.screenImage) || s.fullScreen)
         return false;
@@ -287,6 +320,8 @@ bool gfxSwitchResolution(int32_t width, int32_t height)
     if (s.renderDest == old)
         s.renderDest = s.screenImage;
     return true;
+} catch (...) {
+    return failedExport("gfxSwitchResolution", false);
 }
 
 bool gfxClipWnd(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -296,7 +331,7 @@ bool gfxClipWnd(int32_t left, int32_t top, int32_t right, int32_t bottom)
 }
 
 bool gfxShowPage()
-{
+try {
     DriverState& s = driver();
     CImage* screen = s.images.find(s.screenImage);
     if (!s.initialized || !screen || !screen->surface || !s.primary)
@@ -339,4 +374,6 @@ bool gfxShowPage()
     }
     DDerr(r);
     return false;
+} catch (...) {
+    return failedExport("gfxShowPage", false);
 }

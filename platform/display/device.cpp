@@ -99,6 +99,38 @@ public:
             return r;
         if (!out || desc.size != sizeof(SurfaceDesc) || !(desc.flags & DDSD_CAPS))
             return DDERR_INVALIDPARAMS;
+        // The records grow with the number of surfaces; running out of
+        // memory for them is a failure like any other, not an exception.
+        try {
+            return makeSurface(desc, out);
+        } catch (const std::bad_alloc&) {
+            return DDERR_OUTOFMEMORY;
+        }
+    }
+
+    Result createClipper(uint32_t, Clipper** out) override
+    {
+        if (Result r = injected(Call::CreateClipper))
+            return r;
+        if (!out)
+            return DDERR_INVALIDPARAMS;
+        *out = new (std::nothrow) ClipperImpl();
+        return *out ? DD_OK : DDERR_OUTOFMEMORY;
+    }
+
+    void release() override
+    {
+        restoreMode();
+        if (fullScreenWindow_ && winsys::isWindow(window_))
+            winsys::setWindowFullScreen(window_, false);
+        delete this;
+    }
+
+private:
+    ~DirectDrawImpl() { --state().liveObjects; }
+
+    Result makeSurface(const SurfaceDesc& desc, Surface** out)
+    {
         const Format format = formatFromBits(winsys::desktopFormat().bitsPerPixel);
         SurfaceImpl* made = nullptr;
         if (desc.caps & DDSCAPS_PRIMARYSURFACE) {
@@ -117,38 +149,18 @@ public:
             if ((desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) ||
                 !validSurfaceSize(desc.width, desc.height, format))
                 return DDERR_INVALIDPARAMS;
-            made = new SurfaceImpl(SurfaceImpl::Kind::Offscreen, format, desc.width, desc.height, window_);
+            made = new SurfaceImpl(SurfaceImpl::Kind::Offscreen, format, desc.width, desc.height, window_,
+                                   (desc.caps & DDSCAPS_SYSTEMMEMORY) != 0);
         } else {
             return DDERR_INVALIDPARAMS;
         }
         if (!made->allocate()) {
             made->release();
-            return DDERR_GENERIC;
+            return DDERR_OUTOFMEMORY;
         }
         *out = made;
         return DD_OK;
     }
-
-    Result createClipper(uint32_t, Clipper** out) override
-    {
-        if (Result r = injected(Call::CreateClipper))
-            return r;
-        if (!out)
-            return DDERR_INVALIDPARAMS;
-        *out = new ClipperImpl();
-        return DD_OK;
-    }
-
-    void release() override
-    {
-        restoreMode();
-        if (fullScreenWindow_ && winsys::isWindow(window_))
-            winsys::setWindowFullScreen(window_, false);
-        delete this;
-    }
-
-private:
-    ~DirectDrawImpl() { --state().liveObjects; }
 
     void restoreMode()
     {
@@ -244,8 +256,8 @@ Result SurfaceImpl::queryGammaControl(GammaControl** out)
         return r;
     if (!out || (kind_ != Kind::PrimaryWindowed && kind_ != Kind::PrimaryFlip) || !state().gammaAvailable)
         return DDERR_UNSUPPORTED;
-    *out = new GammaControlImpl();
-    return DD_OK;
+    *out = new (std::nothrow) GammaControlImpl();
+    return *out ? DD_OK : DDERR_OUTOFMEMORY;
 }
 
 }  // namespace display::detail
@@ -258,8 +270,8 @@ Result directDrawCreate(DirectDraw** out)
         return r;
     if (!out)
         return DDERR_INVALIDPARAMS;
-    *out = new detail::DirectDrawImpl();
-    return DD_OK;
+    *out = new (std::nothrow) detail::DirectDrawImpl();
+    return *out ? DD_OK : DDERR_OUTOFMEMORY;
 }
 
 void flush()

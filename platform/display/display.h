@@ -34,6 +34,7 @@ constexpr Result DDERR_SURFACEBUSY = code(0x887601AEu);
 constexpr Result DDERR_SURFACELOST = code(0x887601C2u);
 constexpr Result DDERR_WASSTILLDRAWING = code(0x8876021Cu);
 constexpr Result DDERR_NOBLTHW = code(0x8876023Fu);
+constexpr Result DDERR_OUTOFMEMORY = code(0x8007000Eu);
 
 // Cooperative levels.
 constexpr uint32_t DDSCL_NORMAL = 0x01;
@@ -46,6 +47,10 @@ constexpr uint32_t DDSCAPS_OFFSCREENPLAIN = 0x02;
 constexpr uint32_t DDSCAPS_FLIP = 0x04;
 constexpr uint32_t DDSCAPS_COMPLEX = 0x08;
 constexpr uint32_t DDSCAPS_BACKBUFFER = 0x10;
+// With DDSCAPS_OFFSCREENPLAIN: pixels in program memory, which the display
+// never takes away, so the surface is never lost and its owner needs no
+// copy of them to rebuild it.
+constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x20;
 
 // Which fields of a surface description are valid.
 constexpr uint32_t DDSD_CAPS = 0x01;
@@ -166,6 +171,8 @@ public:
     // Full-screen exclusive only; 16 and 32 bits are offered.
     virtual Result setDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
     virtual Result restoreDisplayMode() = 0;
+    // A new surface's pixels are 0. DDERR_OUTOFMEMORY when its memory
+    // cannot be had.
     virtual Result createSurface(const SurfaceDesc& desc, Surface** out) = 0;
     virtual Result createClipper(uint32_t flags, Clipper** out) = 0;
     // Restores the display mode if this object changed it.

@@ -1,6 +1,8 @@
 #include "platform/display/pixel_memory.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <sys/mman.h>
 #include <vector>
 
@@ -51,7 +53,15 @@ struct SmallPool {
         return p;
     }
 
-    void give(uint8_t* p, size_t bytes) { freeLists[bytes / kLine].push_back(p); }
+    void give(uint8_t* p, size_t bytes)
+    {
+        // Called from destructors: a list that cannot grow leaves the piece
+        // unused rather than end the program.
+        try {
+            freeLists[bytes / kLine].push_back(p);
+        } catch (const std::bad_alloc&) {
+        }
+    }
 };
 
 SmallPool& pool()
@@ -70,16 +80,26 @@ size_t rounded(size_t bytes, size_t to)
 uint8_t* allocatePixels(size_t bytes)
 {
     bytes = rounded(bytes ? bytes : 1, kLine);
-    if (kPooled && bytes <= kSmallLimit)
-        return pool().take(bytes);
-    if (bytes >= kHugeBytes) {
-        const size_t whole = rounded(bytes, kHugeBytes);
-        auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugeBytes, whole));
+    if (kPooled && bytes <= kSmallLimit) {
+        uint8_t* p = pool().take(bytes);
         if (p)
-            madvise(p, whole, MADV_HUGEPAGE);
+            std::memset(p, 0, bytes);
         return p;
     }
-    return static_cast<uint8_t*>(std::aligned_alloc(kLine, bytes));
+    if (bytes >= kHugeBytes) {
+        // Fresh pages read as zero and cost nothing until written, so a
+        // big surface that is filled at once is written once.
+        const size_t whole = rounded(bytes, kHugeBytes);
+        void* p = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        madvise(p, whole, MADV_HUGEPAGE);
+        return static_cast<uint8_t*>(p);
+    }
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(kLine, bytes));
+    if (p)
+        std::memset(p, 0, bytes);
+    return p;
 }
 
 void freePixels(uint8_t* memory, size_t bytes)
@@ -89,6 +109,8 @@ void freePixels(uint8_t* memory, size_t bytes)
     bytes = rounded(bytes ? bytes : 1, kLine);
     if (kPooled && bytes <= kSmallLimit)
         pool().give(memory, bytes);
+    else if (bytes >= kHugeBytes)
+        munmap(memory, rounded(bytes, kHugeBytes));
     else
         std::free(memory);
 }

@@ -9,7 +9,7 @@
 
 namespace display::detail {
 
-// 64-byte aligned; nullptr when the memory cannot be had.
+// 64-byte aligned and zeroed; nullptr when the memory cannot be had.
 uint8_t* allocatePixels(size_t bytes);
 void freePixels(uint8_t* memory, size_t bytes);
 

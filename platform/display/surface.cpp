@@ -83,14 +83,36 @@ bool validSurfaceSize(int32_t width, int32_t height, Format format)
            int64_t(width) * height * format.bytes <= kMaxBytes;
 }
 
-SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height, Hwnd window)
-    : kind_(kind), format_(format), width_(width), height_(height), window_(window)
+namespace {
+
+// Room for one more element without a reallocation later on; doubling keeps
+// a run of pushes linear.
+template <typename T>
+void roomForOne(std::vector<T>& list)
+{
+    if (list.size() == list.capacity())
+        list.reserve(std::max<size_t>(16, list.capacity() * 2));
+}
+
+}  // namespace
+
+SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height, Hwnd window, bool systemMemory)
+    : kind_(kind), format_(format), width_(width), height_(height), systemMemory_(systemMemory), window_(window)
 {
     // Rows start on 16-byte boundaries, so the pitch differs from the row's
     // byte count for odd widths.
     pitch_ = (width_ * format_.bytes + 15) & ~15;
     composable_ = (kind == Kind::Offscreen || kind == Kind::BackBuffer) && height_ > (2 << bandShiftFor(pitch_));
     State& st = state();
+    // Every record that may grow grows first, so a failure leaves them as
+    // they were, and the destructor's push onto the free list never
+    // allocates: it holds at most one entry per source.
+    roomForOne(st.surfaces);
+    if (st.freeSources.empty()) {
+        roomForOne(st.sources);
+        roomForOne(st.sourceOwners);
+        st.freeSources.reserve(st.sources.capacity());
+    }
     registryIndex_ = st.surfaces.size();
     st.surfaces.push_back(this);
     if (!st.freeSources.empty()) {
@@ -165,10 +187,14 @@ bool SurfaceImpl::allocate()
     publish();
     if (!memory_)
         return false;
-    std::memset(memory_, 0, bytes());
     if (kind_ == Kind::PrimaryFlip) {
-        if (!backBuffer_)
-            backBuffer_ = new SurfaceImpl(Kind::BackBuffer, format_, width_, height_, window_);
+        if (!backBuffer_) {
+            try {
+                backBuffer_ = new SurfaceImpl(Kind::BackBuffer, format_, width_, height_, window_);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
         return backBuffer_->allocate();
     }
     return true;
@@ -176,6 +202,9 @@ bool SurfaceImpl::allocate()
 
 void SurfaceImpl::lose()
 {
+    // Program memory is not the display's to take away.
+    if (systemMemory_)
+        return;
     lost_ = true;
     locked_ = false;
     freePixels(memory_, bytes());
@@ -209,7 +238,7 @@ Result SurfaceImpl::lock(const Rect* area, SurfaceDesc& out, uint32_t)
     out.height = a.height();
     out.pitch = pitch_;
     out.memory = memory_ + int64_t(a.top) * pitch_ + int64_t(a.left) * format_.bytes;
-    out.caps = kind_ == Kind::Offscreen ? DDSCAPS_OFFSCREENPLAIN
+    out.caps = kind_ == Kind::Offscreen ? DDSCAPS_OFFSCREENPLAIN | (systemMemory_ ? DDSCAPS_SYSTEMMEMORY : 0)
                : kind_ == Kind::BackBuffer ? DDSCAPS_BACKBUFFER
                                             : DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
     out.format = describe(format_);

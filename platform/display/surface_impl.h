@@ -61,7 +61,9 @@ class SurfaceImpl final : public Surface {
 public:
     enum class Kind { Offscreen, PrimaryWindowed, PrimaryFlip, BackBuffer };
 
-    SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height, Hwnd window);
+    // A surface in system memory is never lost. Throws std::bad_alloc before
+    // anything is registered when the layer's records cannot grow.
+    SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height, Hwnd window, bool systemMemory = false);
     ~SurfaceImpl();
     // Surface records come from the pixel pool, so a tileset's records lie
     // together like its pixels.
@@ -84,7 +86,7 @@ public:
     Result queryGammaControl(GammaControl** out) override;
     void release() override;
 
-    bool allocate();  // false when the memory cannot be had
+    bool allocate();  // zeroed pixels; false when the memory cannot be had
     size_t bytes() const;
     void lose();
     PixelView view() const { return {memory_, pitch_, width_, height_, format_}; }
@@ -119,6 +121,7 @@ private:
     bool lost_ = false;
     bool locked_ = false;
     bool composable_ = false;  // tall enough for recorded composition
+    bool systemMemory_ = false;
     Hwnd window_;  // cooperative window of the display that made it
     ClipperImpl* clipper_ = nullptr;
     SurfaceImpl* backBuffer_ = nullptr;  // flipping primary only
@@ -307,6 +310,8 @@ private:
     void runPartCell(uint32_t cell, int32_t cellLeft, int32_t cellTop, int32_t bandTop, int32_t bandBottom,
                      void (*run)(const CellJob&), bool underFill);
     void gatherCopies(CellJob& job, const uint8_t** keyed, uint32_t cell, uint32_t count, int64_t offset);
+    // Asks for `bytes` from `offset` of each tile of a cell of whole tiles.
+    void prefetchCell(uint32_t cell, int64_t offset, int64_t bytes) const;
     // Fills columns [left, left + width) of rows [top, bottom) with the
     // frame's fill.
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
@@ -333,6 +338,7 @@ private:
     bool gridSeen_ = false;
     bool gridUsable_ = false;
     int32_t gridPitch_ = 0;  // of every tile on the grid
+    bool prefetch_ = false;  // the cells' tiles are fetched ahead
     TileGrid grid_;
 
     // A frame usually starts by filling the whole destination. Kept aside

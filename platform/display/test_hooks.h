@@ -35,7 +35,8 @@ enum class Call {
 void failCall(Call call, Result code, int skip = 0);
 void clearFailures();
 
-// Every surface loses its memory, as when the display is taken away.
+// Every surface in display memory loses it, as when the display is taken
+// away; surfaces in system memory keep theirs.
 void loseAllSurfaces();
 
 // Without gamma, queryGammaControl fails with DDERR_UNSUPPORTED.

@@ -36,11 +36,11 @@ protected:
 
     int bytes() const { return GetParam() / 8; }
 
-    Surface* make(int w, int h)
+    Surface* make(int w, int h, uint32_t moreCaps = 0)
     {
         SurfaceDesc d;
         d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        d.caps = DDSCAPS_OFFSCREENPLAIN;
+        d.caps = DDSCAPS_OFFSCREENPLAIN | moreCaps;
         d.width = w;
         d.height = h;
         Surface* s = nullptr;
@@ -311,6 +311,27 @@ TEST_P(DisplayTest, LostSurfacesRefuseWorkUntilRestoredWithUndefinedContent)
     EXPECT_EQ(other->restore(), DD_OK);
     EXPECT_EQ(s->isLost(), DD_OK);
     EXPECT_NE(pixels(s), (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+TEST_P(DisplayTest, SystemMemorySurfacesStartClearedAndAreNeverLost)
+{
+    // Memory given back and handed out again starts cleared too.
+    Surface* dirty = make(3, 2);
+    write(dirty, {9, 9, 9, 9, 9, 9});
+    dirty->release();
+    made_.pop_back();
+    Surface* kept = make(3, 2, DDSCAPS_SYSTEMMEMORY);
+    Surface* big = make(1024, 1024, DDSCAPS_SYSTEMMEMORY);  // beyond the pooled sizes
+    EXPECT_EQ(pixels(kept), std::vector<uint32_t>(6, 0));
+    EXPECT_EQ(pixels(big), std::vector<uint32_t>(1024 * 1024, 0));
+    write(kept, {1, 2, 3, 4, 5, 6});
+    hooks::loseAllSurfaces();
+    EXPECT_EQ(kept->isLost(), DD_OK);
+    EXPECT_EQ(pixels(kept), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    SurfaceDesc d;
+    ASSERT_EQ(kept->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(d.caps, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    kept->unlock();
 }
 
 TEST_P(DisplayTest, ChosenCallFailsOnceAfterSkippedCalls)

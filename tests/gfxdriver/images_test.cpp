@@ -1,6 +1,6 @@
 // Images and pixel formats: the upload's transparency rule, the checkerboard,
-// the blue-8 lift, pack and unpack, resizing uploads, handles, and lost
-// surfaces rebuilt from the kept pixels.
+// the blue-8 lift, pack and unpack, resizing uploads, handles, images that
+// outlive a lost display, and the budget for images.
 #include <cstring>
 #include <random>
 
@@ -198,54 +198,83 @@ TEST_P(ImageTest, SizesTheDisplayRefusesLeaveAnEmptyImage)
     }
 }
 
-TEST_P(ImageTest, LostSurfacesAreRebuiltFromTheKeptPixels)
+TEST_P(ImageTest, ImagesKeepTheirPixelsWhenTheDisplayIsLost)
 {
     init();
     const Pixels in = {0xFF0000FF, 0xFF00FF00, 0x80FFFFFF, 0xFFFFFFFF};
     const GfxImage image = upload(in, 2, 2);
     display::testing::loseAllSurfaces();
-    // The blit rebuilds the tile and the screen image (cleared), the
-    // present restores the primary.
+    // The images lie in program memory and stay; the present restores the
+    // primary.
     EXPECT_TRUE(api.gfxBlitImage(image, 10, 10, false));
     const Pixels got = shown(9, 10, 3, 2);
     EXPECT_EQ(got, (Pixels{0, pack(255, 0, 0), pack(0, 255, 0), 0, pack(255, 255, 255), pack(255, 255, 255)}));
     api.gfxFreeImage(image);
 }
 
-TEST_P(ImageTest, UploadFailuresAreLogged)
+TEST_P(ImageTest, UploadFailuresAreLoggedAndLeaveTheImageCleared)
 {
     init();
     struct Case {
         Call call;
         display::Result code;
+        bool reupload;  // over pixels uploaded before, of the same size
         std::vector<std::string> lines;
-        bool drawn;
     };
     const Case cases[] = {
-        {Call::Lock, display::DDERR_SURFACEBUSY, {"DDerr: SURFACEBUSY"}, false},
-        {Call::Restore, display::DDERR_GENERIC, {"CImage::copypixeldata Error restoring surface", "DDerr: GENERIC"},
-         false},
-        {Call::Blt, display::DDERR_NOBLTHW, {"DDerr: NOBLTHW", "couldn't clear surface"}, true},
+        {Call::Lock, display::DDERR_SURFACEBUSY, false, {"DDerr: SURFACEBUSY"}},
+        {Call::Lock, display::DDERR_SURFACEBUSY, true, {"DDerr: SURFACEBUSY"}},
+        {Call::Restore, display::DDERR_GENERIC, true, {"CImage::copypixeldata Error restoring surface", "DDerr: GENERIC"}},
     };
+    const Pixels in(2, 0xFFFFFFFF);
     for (const Case& c : cases) {
-        const size_t before = logLines().size();
         const GfxImage image = api.gfxCreateImage(2, 1);
+        if (c.reupload)
+            api.gfxCopyPixelData(image, in.data(), 2, 1);
+        const size_t before = logLines().size();
         if (c.call == Call::Restore)
             display::testing::failCall(Call::Lock, display::DDERR_SURFACELOST);
         display::testing::failCall(c.call, c.code);
-        const Pixels in(2, 0xFFFFFFFF);
         EXPECT_TRUE(api.gfxCopyPixelData(image, in.data(), 2, 1));
         const std::vector<std::string> all = logLines();
         EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), c.lines);
         const GfxImage screen = api.gfxGetScreenImage();
         api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
         api.gfxBlitImage(image, 0, 0, false);
-        EXPECT_EQ(shown(0, 0, 1, 1)[0], c.drawn ? pack(255, 255, 255) : 0u);
+        EXPECT_EQ(shown(0, 0, 1, 1)[0], 0u) << c.reupload;
         api.gfxFreeImage(image);
     }
     // A lock that finds the surface lost restores it and uploads.
     display::testing::failCall(Call::Lock, display::DDERR_SURFACELOST);
     EXPECT_EQ(stored({0xFFFFFFFF}, 1, 1), Pixels{pack(255, 255, 255)});
+}
+
+// A budget of 4 MiB: images beyond it are refused with none and a log line,
+// at creation and when an upload grows one; freeing gives the room back.
+TEST_P(ImageTest, ImagesBeyondTheBudgetAreRefused)
+{
+    setenv("BLITDRV_IMAGE_MEMORY_MB", "4", 1);
+    init();
+    unsetenv("BLITDRV_IMAGE_MEMORY_MB");
+    // One such image fits beside the screen image, two do not.
+    const int32_t side = bits() == 16 ? 1024 : 768;
+    const size_t before = logLines().size();
+    EXPECT_EQ(api.gfxCreateImage(2048, 2048), 0u);
+    ASSERT_EQ(logLines().size(), before + 1);
+    EXPECT_EQ(logLines().back(), "CImage::create 2048x2048 does not fit the 4 MiB for images");
+
+    const GfxImage half = api.gfxCreateImage(side, side);
+    ASSERT_NE(half, 0u);
+    EXPECT_EQ(api.gfxCreateImage(side, side), 0u);
+    const GfxImage small = upload(Pixels(4, 0xFFFFFFFF), 2, 2);
+    const Pixels big(size_t(side) * size_t(side), 0xFFFFFFFF);
+    EXPECT_TRUE(api.gfxCopyPixelData(small, big.data(), side, side));
+    EXPECT_EQ(api.gfxImageWidth(small), 0);
+
+    api.gfxFreeImage(half);
+    EXPECT_TRUE(api.gfxCopyPixelData(small, big.data(), side, side));
+    EXPECT_EQ(api.gfxImageWidth(small), side);
+    api.gfxFreeImage(small);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, ImageTest, ::testing::Values(32, 16));
