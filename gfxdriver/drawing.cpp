@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "gfxdriver/driver_state.h"
+#include "gfxdriver/export_guard.h"
 #include "gfxdriver/exports.h"
 #include "platform/winsys/window.h"
 
@@ -241,7 +242,7 @@ __attribute__((noinline)) bool blitTileClipped(GfxImage image, int32_t x, int32_
 }  // namespace
 
 bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
-{
+try {
     // Called for every tile of every frame. An image whose clip is all of it
     // is bound to the display's tile slot of its handle's index under its
     // generation, so a whole tile inside the destination's clip is placed
@@ -262,16 +263,20 @@ bool gfxBlitImage(GfxImage image, int32_t x, int32_t y, bool transparent)
         }
     }
     return blitTileClipped(image, x, y, transparent);
+} catch (...) {
+    return failedExport("gfxBlitImage", false);
 }
 
 bool gfxScaleBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int32_t height, bool transparent)
-{
+try {
     const Box dst{x, y, int64_t(x) + width, int64_t(y) + height};
     return blitOntoImage(driver().images.find(image), dst, transparent, false, 0);
+} catch (...) {
+    return failedExport("gfxScaleBlitImage", false);
 }
 
 bool gfxRotScaleImage(GfxImage image, int32_t x, int32_t y, int32_t, int32_t percent, bool transparent)
-{
+try {
     // The angle is taken and not used: the effects record's angle is 0.
     CImage* source = driver().images.find(image);
     if (!source)
@@ -286,10 +291,12 @@ bool gfxRotScaleImage(GfxImage image, int32_t x, int32_t y, int32_t, int32_t per
     const int64_t h = scaled(int64_t(c.bottom) - c.top);
     const Box dst{x, y, x + w, y + h};
     return blitOntoImage(source, dst, transparent, false, DDBLT_ROTATIONANGLE);
+} catch (...) {
+    return failedExport("gfxRotScaleImage", false);
 }
 
 bool gfxDirectBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int32_t height, bool transparent)
-{
+try {
     DriverState& s = driver();
     CImage* source = s.images.find(image);
     if (!source || !s.primary)
@@ -325,10 +332,12 @@ bool gfxDirectBlitImage(GfxImage image, int32_t x, int32_t y, int32_t width, int
         s.primary->blt(&d, source->surface, nullptr, DDBLT_WAIT, nullptr);
     }
     return true;
+} catch (...) {
+    return failedExport("gfxDirectBlitImage", false);
 }
 
 bool gfxLine(GfxImage image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour)
-{
+try {
     CImage* img = driver().images.find(image);
     if (!img)
         return false;
@@ -378,10 +387,12 @@ bool gfxLine(GfxImage image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
     if (img->unlock() != DD_OK)
         logWrite("cimage::unlock failed");
     return false;
+} catch (...) {
+    return failedExport("gfxLine", false);
 }
 
 bool gfxRect(GfxImage image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, bool filled)
-{
+try {
     CImage* img = driver().images.find(image);
     if (!img)
         return false;
@@ -408,6 +419,8 @@ bool gfxRect(GfxImage image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
     if (img->unlock() != DD_OK)
         logWrite("cimage::unlock failed");
     return false;
+} catch (...) {
+    return failedExport("gfxRect", false);
 }
 
 bool gfxSetPixel(GfxImage, int32_t, int32_t, int32_t)
@@ -426,7 +439,7 @@ bool gfxEllipse(GfxImage, int32_t, int32_t, int32_t, int32_t, int32_t, bool)
 }
 
 bool gfxPaletteMorph(int32_t red, int32_t green, int32_t blue)
-{
+try {
     DriverState& s = driver();
     for (int32_t i = 0; i < 256; ++i) {
         s.gammaRamp.red[i] = static_cast<uint16_t>(i * red);
@@ -438,4 +451,6 @@ bool gfxPaletteMorph(int32_t red, int32_t green, int32_t blue)
     if (Result r = s.gammaControl->setGammaRamp(0, s.gammaRamp))
         DDerr(r);
     return true;
+} catch (...) {
+    return failedExport("gfxPaletteMorph", false);
 }
