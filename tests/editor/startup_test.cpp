@@ -42,8 +42,10 @@ TEST_F(StartupTest, WithoutConfigurationStartsOnTheDefaultMapAndShutsDownCleanly
     EXPECT_EQ(winsys::getControlId(editor->hwndStatus), 104);
     int32_t parts[4] = {};
     ASSERT_EQ(winsys::sendMessage(editor->hwndStatus, winsys::SB_GETPARTS, 4, reinterpret_cast<winsys::LParam>(parts)), 3);
-    EXPECT_EQ(parts[0], 50);
-    EXPECT_EQ(parts[1], 300);
+    // The classic edges at 50 and 300 at the least, wider where the font
+    // needs it for the longest texts.
+    EXPECT_GE(parts[0], 50);
+    EXPECT_GE(parts[1] - parts[0], 250);
     EXPECT_EQ(parts[2], -1);
     winsys::Hmenu menu = winsys::getMenu(editor->hwndMain);
     ASSERT_NE(menu, nullptr);
