@@ -59,14 +59,19 @@ bool ComposeQueue::accepts(const SurfaceImpl& dest) const
 void ComposeQueue::begin(SurfaceImpl& dest)
 {
     flush();
+    // The bands grow before the destination is taken, so a failure to grow
+    // them leaves nothing half begun.
+    const PixelView view = dest.view();
+    const int32_t bandShift = bandShiftFor(view.pitch);
+    const int32_t bandCount = ((view.height - 1) >> bandShift) + 1;
+    if (bands_.size() < size_t(bandCount))
+        bands_.resize(size_t(bandCount));
     dest_ = &dest;
-    view_ = dest.view();
-    bandShift_ = bandShiftFor(view_.pitch);
+    view_ = view;
+    bandShift_ = bandShift;
     reference_ = state().kernels == KernelLevel::Scalar;
     pixelShift_ = view_.format.bytes == 2 ? 1 : 2;
-    bandCount_ = ((view_.height - 1) >> bandShift_) + 1;
-    if (bands_.size() < size_t(bandCount_))
-        bands_.resize(size_t(bandCount_));
+    bandCount_ = bandCount;
     gridSeen_ = gridUsable_ = false;
 }
 
