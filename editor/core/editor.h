@@ -211,11 +211,15 @@ private:
 
     // The New Map dialog; false when it was cancelled.
     bool promptNewMap(NewMapValues& values);
-    enum class WriteResult { kNothing, kMapOnly, kBoth };
-    // Writes the map, then the tileset under the map's tileset name; tells
-    // the user what could not be written. sameFile: the map's own file again,
-    // where an unchanged tileset outside the map's folder needs no writing.
-    WriteResult writeMapAndTileset(const char* name, bool oldStyleTileset, bool sameFile, const char* caption);
+    enum class WriteResult { kNothing, kMapOnly, kTilesetOnly, kBoth };
+    // Writes the map and the tileset under the map's tileset name as a pair:
+    // both files are on disk before either replaces its old one. Tells the
+    // user what could not be written and what the files on disk now hold.
+    // sameFile: the map's own file again, where an unchanged tileset outside
+    // the map's folder needs no writing. anotherName: set when a place that
+    // refuses the files made the user choose to save under another name.
+    WriteResult writeMapAndTileset(const char* name, bool oldStyleTileset, bool sameFile, const char* caption,
+                                   bool& anotherName);
     // "Could not read / write the map / tileset NAME:" and the reason.
     void reportFileError(const char* caption, bool writing, const char* what, const char* name,
                          const char* reason);

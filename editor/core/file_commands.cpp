@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "editor/core/folder_guard.h"
 #include "editor/core/format_text.h"
+#include "editor/tileset/replacing_file.h"
 #include "platform/files/file_names.h"
 #include "platform/winsys/file_dialog.h"
 #include "platform/winsys/message_box.h"
@@ -12,6 +13,7 @@
 #include "platform/winsys/window_class.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +35,23 @@ constexpr const char* kUntitled = "untitled";
 int32_t showBox(Hwnd owner, const std::string& text, const char* caption, uint32_t flags)
 {
     return messageBox(owner, text.c_str(), caption, flags);
+}
+
+// Says which file could not be written, why, and what the files on disk
+// hold now. Where the place will not take the file at all (no permission, a
+// read-only disk), trying again is no use: the box offers another name, and
+// true means the user wants one.
+bool tellSaveFailed(Hwnd owner, const char* caption, const std::string& file, const char* reason,
+                    const std::string& onDisk)
+{
+    const std::string why = reason && reason[0] ? reason : "unknown error";
+    std::string text = "Could not write the " + file + ":\r\n" + why + "\r\n" + onDisk;
+    if (why != fileErrorText(EACCES) && why != fileErrorText(EROFS)) {
+        showBox(owner, text, caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    text += "\r\n\r\nSave the map under another name?";
+    return showBox(owner, text, caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 }  // namespace
@@ -218,14 +237,66 @@ bool CEditor::loadMapNamed(const char* name)
 }
 
 CEditor::WriteResult CEditor::writeMapAndTileset(const char* name, bool oldStyleTileset, bool sameFile,
-                                                 const char* caption)
+                                                 const char* caption, bool& anotherName)
 {
-    if (!map.save(name)) {
-        reportFileError(caption, true, "map", name, map.lastError());
+    anotherName = false;
+    const std::string tilesetName = map.tilesetName();
+    const bool tilesetInFolder = tilesetNameStaysInFolder(tilesetName.c_str());
+    const std::string mapFile = std::string("map ") + name;
+    const std::string tilesetFile = "tileset " + tilesetName;
+    const std::string bothAsTheyWere =
+        "The map " + std::string(name) + " and the tileset " + tilesetName + " on disk are as they were.";
+    CReplacingSet files;
+
+    // The tileset is readied first and put in place first, so that a map on
+    // disk never names tiles that its tileset on disk lacks.
+    if (tilesetInFolder) {
+        // Compressing a big changed tileset takes seconds: the status line
+        // says how far it is, and the window system paints between the
+        // steps (input waits in the queue until the save is done).
+        bool progressShown = false;
+        const CTileset::Progress progress = [this, &progressShown, shown = std::chrono::steady_clock::now()](
+                                                size_t done, size_t total) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (total == 0 || now - shown < std::chrono::milliseconds(100))
+                return;
+            shown = now;
+            progressShown = true;
+            setStatusText(0, formatText("Saving the tileset... %d%%", static_cast<int>(done * 100 / total)));
+            winsys::Msg ignored;
+            winsys::peekMessage(ignored, hwndStatus, false);
+        };
+        const bool readied = oldStyleTileset ? tileset.saveOldStyle(tilesetName, &files)
+                                             : tileset.save(tilesetName, progress, &files);
+        if (progressShown)
+            setStatusText(0, "");
+        if (!readied) {
+            anotherName = tellSaveFailed(hwndMain, caption, tilesetFile, tileset.lastError(), bothAsTheyWere);
+            return WriteResult::kNothing;
+        }
+    }
+    // Nothing to write when the tileset file already holds these bytes.
+    const size_t tilesetHeld = files.size();
+    if (!map.save(name, &files)) {
+        anotherName = tellSaveFailed(hwndMain, caption, mapFile, map.lastError(),
+                                     tilesetHeld > 0 ? bothAsTheyWere : "The file on disk is as it was.");
         return WriteResult::kNothing;
     }
-    const char* tilesetName = map.tilesetName();
-    if (!tilesetNameStaysInFolder(tilesetName)) {
+    if (!files.commit()) {
+        const std::string reason = files.errorString();
+        if (files.placed() < tilesetHeld) {
+            anotherName = tellSaveFailed(hwndMain, caption, tilesetFile, reason.c_str(), bothAsTheyWere);
+            return WriteResult::kNothing;
+        }
+        if (files.placed() == 0) {
+            anotherName = tellSaveFailed(hwndMain, caption, mapFile, reason.c_str(), "The file on disk is as it was.");
+            return WriteResult::kNothing;
+        }
+        anotherName = tellSaveFailed(hwndMain, caption, mapFile, reason.c_str(),
+                                     "The tileset " + tilesetName + " was saved; the map on disk is as it was.");
+        return WriteResult::kTilesetOnly;
+    }
+    if (!tilesetInFolder) {
         // The map's own file, saved again beside a tileset it shares with
         // others: an unchanged tileset needs no writing.
         if (sameFile && !history.tilesetModified())
@@ -233,30 +304,8 @@ CEditor::WriteResult CEditor::writeMapAndTileset(const char* name, bool oldStyle
         showBox(hwndMain,
                 formatText("The tileset was not saved: its name %s points outside the map's folder.\r\n"
                            "Give the map a tileset name in its folder (Edit/Map Properties) to save the tileset.",
-                           tilesetName),
+                           tilesetName.c_str()),
                 caption, MB_OK | MB_ICONEXCLAMATION);
-        return WriteResult::kMapOnly;
-    }
-    // Compressing a big changed tileset takes seconds: the status line says
-    // how far it is, and the window system paints between the steps (input
-    // waits in the queue until the save is done).
-    bool progressShown = false;
-    const CTileset::Progress progress = [this, &progressShown, shown = std::chrono::steady_clock::now()](
-                                            size_t done, size_t total) mutable {
-        const auto now = std::chrono::steady_clock::now();
-        if (total == 0 || now - shown < std::chrono::milliseconds(100))
-            return;
-        shown = now;
-        progressShown = true;
-        setStatusText(0, formatText("Saving the tileset... %d%%", static_cast<int>(done * 100 / total)));
-        winsys::Msg ignored;
-        winsys::peekMessage(ignored, hwndStatus, false);
-    };
-    const bool written = oldStyleTileset ? tileset.saveOldStyle(tilesetName) : tileset.save(tilesetName, progress);
-    if (progressShown)
-        setStatusText(0, "");
-    if (!written) {
-        reportFileError(caption, true, "tileset", tilesetName, tileset.lastError());
         return WriteResult::kMapOnly;
     }
     return WriteResult::kBoth;
@@ -267,55 +316,66 @@ bool CEditor::saveMap()
     if (fileName[0] == '\0')
         return saveMapAs();
     const bool oldStyle = saveV2Tiles && tileset.tileWidth() == 16 && tileset.tileHeight() == 16;
-    const WriteResult result = writeMapAndTileset(fileName, oldStyle, true, "Save Map");
+    bool anotherName = false;
+    const WriteResult result = writeMapAndTileset(fileName, oldStyle, true, "Save Map", anotherName);
     if (result != WriteResult::kNothing)
-        history.markSaved(true, result == WriteResult::kBoth);
+        history.markSaved(result != WriteResult::kTilesetOnly, result != WriteResult::kMapOnly);
+    if (anotherName)
+        return saveMapAs();
     return result == WriteResult::kBoth;
 }
 
 bool CEditor::saveMapAs()
 {
     // The dialog starts with the open map's name, ready to save beside it.
-    char chosen[kDialogNameSize] = "";
-    std::memcpy(chosen, fileName, std::min(std::strlen(fileName), sizeof chosen - 1));
-    FileDialogParams params;
-    params.owner = hwndMain;
-    params.filterName = kMapFilterName;
-    params.filterPattern = kMapFilterPattern;
-    params.title = "Save Map As...";
-    params.flags = OFN_OVERWRITEPROMPT;
-    params.fileName = chosen;
-    params.fileNameCapacity = sizeof chosen;
+    // It comes back while the chosen place refuses the files and the user
+    // wants to try another.
     const FolderGuard previousFolder;
-    if (!getSaveFileName(params))
-        return false;
+    for (;;) {
+        char chosen[kDialogNameSize] = "";
+        std::memcpy(chosen, fileName, std::min(std::strlen(fileName), sizeof chosen - 1));
+        FileDialogParams params;
+        params.owner = hwndMain;
+        params.filterName = kMapFilterName;
+        params.filterPattern = kMapFilterPattern;
+        params.title = "Save Map As...";
+        params.flags = OFN_OVERWRITEPROMPT;
+        params.fileName = chosen;
+        params.fileNameCapacity = sizeof chosen;
+        if (!getSaveFileName(params))
+            return false;
 
-    std::string name(chosen);
-    if (name.size() < 4 || name[name.size() - 4] != '.') {
-        name += ".map";
-        // The dialog asked about the name as typed; the file written is
-        // another one, so ask again before replacing it.
-        std::error_code error;
-        if (std::filesystem::exists(files::hostPath(name), error) &&
-            showBox(hwndMain, formatText("%s already exists.\r\nDo you want to replace it?", name.c_str()),
-                    "Save Map As...", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+        std::string name(chosen);
+        if (name.size() < 4 || name[name.size() - 4] != '.') {
+            name += ".map";
+            // The dialog asked about the name as typed; the file written is
+            // another one, so ask again before replacing it.
+            std::error_code error;
+            if (std::filesystem::exists(files::hostPath(name), error) &&
+                showBox(hwndMain, formatText("%s already exists.\r\nDo you want to replace it?", name.c_str()),
+                        "Save Map As...", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+                previousFolder.restore();
+                return false;
+            }
+        }
+        bool anotherName = false;
+        const WriteResult result = writeMapAndTileset(name.c_str(), false, false, "Save Map As...", anotherName);
+        if (result == WriteResult::kNothing || result == WriteResult::kTilesetOnly) {
+            // The map was not written there: the editor stays with its file.
             previousFolder.restore();
+            if (anotherName)
+                continue;
             return false;
         }
+        // The map is in its new place: the editor follows it there, and a
+        // tileset that is not beside it yet is still a change to save.
+        std::strncpy(fileName, name.c_str(), sizeof fileName - 1);
+        fileName[sizeof fileName - 1] = '\0';
+        documentTitled = true;
+        if (result == WriteResult::kMapOnly)
+            history.markModified();
+        history.markSaved(true, result == WriteResult::kBoth);
+        refreshTitle();
+        return result == WriteResult::kBoth;
     }
-    const WriteResult result = writeMapAndTileset(name.c_str(), false, false, "Save Map As...");
-    if (result == WriteResult::kNothing) {
-        previousFolder.restore();
-        return false;
-    }
-    // The map is in its new place: the editor follows it there, and a
-    // tileset that is not beside it yet is still a change to save.
-    std::strncpy(fileName, name.c_str(), sizeof fileName - 1);
-    fileName[sizeof fileName - 1] = '\0';
-    documentTitled = true;
-    if (result == WriteResult::kMapOnly)
-        history.markModified();
-    history.markSaved(true, result == WriteResult::kBoth);
-    refreshTitle();
-    return result == WriteResult::kBoth;
 }

@@ -60,7 +60,9 @@ bool accept(FileDialogParams& p, bool save, const std::string& chosen)
     const bool exists = fs::exists(path, error);
     if ((p.flags & OFN_FILEMUSTEXIST) && !exists)
         return false;
-    if ((p.flags & OFN_NOREADONLYRETURN) && exists && ::access(path.c_str(), W_OK) != 0)
+    // A file that cannot be written is no answer for a save; an open only
+    // reads it, so a read-only file or disk still opens.
+    if (save && (p.flags & OFN_NOREADONLYRETURN) && exists && ::access(path.c_str(), W_OK) != 0)
         return false;
     if (save && exists && (p.flags & OFN_OVERWRITEPROMPT)) {
         const std::string question = name + " already exists.\r\nDo you want to replace it?";

@@ -10,7 +10,7 @@ namespace winsys {
 constexpr uint32_t OFN_HIDEREADONLY = 0x0001;
 constexpr uint32_t OFN_PATHMUSTEXIST = 0x0002;
 constexpr uint32_t OFN_FILEMUSTEXIST = 0x0004;
-constexpr uint32_t OFN_NOREADONLYRETURN = 0x0008;   // refuse read-only files
+constexpr uint32_t OFN_NOREADONLYRETURN = 0x0008;   // saves refuse read-only files
 constexpr uint32_t OFN_OVERWRITEPROMPT = 0x0010;    // save: ask before replacing a file
 
 struct FileDialogParams {
