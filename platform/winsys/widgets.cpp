@@ -121,7 +121,11 @@ bool FrameWidget::event(QEvent* event)
         if (Window* w = live(win))
             sendMessage(w, WM_ACTIVATE, event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        if (Window* w = live(win); w && w->settlingPlace)
+            keepInsideWorkArea(w);
+    return handled;
 }
 
 ClientWidget::ClientWidget(Window* w, QWidget* parent) : QWidget(parent), win(w)

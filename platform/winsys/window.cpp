@@ -55,6 +55,27 @@ void raiseAndActivate(QWidget* top)
     top->activateWindow();
 }
 
+// The window manager's frame around a top-level window: its own when it has
+// been shown, else that of a shown window of the program (the same manager
+// draws them all alike), else none.
+QMargins frameMargins(const Window* w)
+{
+    const auto marginsOf = [](const QWidget* frame) {
+        const QRect outer = frame->frameGeometry();
+        const QRect inner = frame->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    if (w->frame && w->frame->isVisible())
+        return marginsOf(w->frame);
+    if (w->owner && w->owner->frame && w->owner->frame->isVisible())
+        return marginsOf(w->owner->frame);
+    for (const Window* other : core().liveWindows)
+        if (other->frame && other->frame->isVisible() && !other->frame->isFullScreen())
+            return marginsOf(other->frame);
+    return QMargins();
+}
+
 void destroyTree(Window* w)
 {
     if (!w->alive)
@@ -96,6 +117,36 @@ void destroyTree(Window* w)
 }
 
 }  // namespace
+
+// A window placed by the program is shown wholly inside the work area, frame
+// and title bar included, as far as it fits; where it is too large its top
+// left corner is kept on the screen. Before it is shown the frame is guessed
+// from the program's other windows; once the window manager has framed it,
+// the first move or resize puts it right with the real frame. Windows left to
+// the window manager are its to place.
+void keepInsideWorkArea(Window* w)
+{
+    FrameWidget* frame = w->frame;
+    if (!frame || !frame->testAttribute(Qt::WA_Moved))
+        return;
+    const bool shown = frame->isVisible();
+    if (shown && !w->settlingPlace)
+        return;
+    const QMargins margins = frameMargins(w);
+    if (shown && margins.isNull())
+        return;   // not framed yet
+    w->settlingPlace = !shown;
+    const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect work = screen->availableGeometry();
+    // Not shown yet, a window moved by its frame's corner reports that corner.
+    const QRect outer = shown ? frame->frameGeometry() : QRect(frame->pos(), frame->size().grownBy(margins));
+    const int x = std::clamp(outer.left(), work.left(), std::max(work.left(), work.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.top(), work.top(), std::max(work.top(), work.bottom() + 1 - outer.height()));
+    if (x != outer.left() || y != outer.top())
+        frame->move(x, y);
+}
 
 bool registerClass(const WindowClass& windowClass)
 {
@@ -263,6 +314,7 @@ bool showWindow(Hwnd window, int32_t showCommand)
             if (frame->windowHandle() && w->owner->frame->windowHandle())
                 frame->windowHandle()->setTransientParent(w->owner->frame->windowHandle());
         }
+        keepInsideWorkArea(w);
         switch (showCommand) {
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE: frame->showMinimized(); break;
@@ -270,6 +322,7 @@ bool showWindow(Hwnd window, int32_t showCommand)
         case SW_RESTORE: frame->showNormal(); break;
         default: frame->show(); break;
         }
+        keepInsideWorkArea(w);   // with the frame, where the platform knows it already
         if (showCommand != SW_SHOWNOACTIVATE && showCommand != SW_MINIMIZE &&
             showCommand != SW_SHOWMINIMIZED) {
             raiseAndActivate(frame);

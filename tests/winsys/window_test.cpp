@@ -113,6 +113,48 @@ TEST_F(WindowTest, TheWorkAreaLiesOnTheScreenOfTheWindow)
     EXPECT_EQ(ofWindow.bottom, primary.bottom);
 }
 
+TEST_F(WindowTest, AWindowPlacedPastTheWorkAreaIsShownInsideIt)
+{
+    Rect work{};
+    ASSERT_TRUE(getWorkArea(nullptr, work));
+    struct Place {
+        int32_t x, y, width, height;
+    };
+    const Place places[] = {
+        {work.right - 50, work.bottom - 40, 300, 200},   // past the bottom right corner
+        {work.left - 120, work.top - 90, 300, 200},      // above and left of it
+        {work.left + 10, work.top + 10, work.width() + 200, work.height() + 100},   // too large: its top left corner stays
+    };
+    for (const Place& p : places) {
+        Hwnd w = createWindow(recorderClass(), "placed", WS_OVERLAPPED | WS_CAPTION, p.x, p.y, p.width, p.height,
+                              nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        made.push_back(w);
+        showWindow(w, SW_SHOW);
+        automation::pumpMessages();   // the frame arrives with the window system's events
+        Rect shown{};
+        ASSERT_TRUE(getWindowRect(w, shown));
+        EXPECT_GE(shown.left, work.left) << p.x;
+        EXPECT_GE(shown.top, work.top) << p.y;
+        if (p.width <= work.width()) {
+            EXPECT_LE(shown.right, work.right) << p.x;
+            EXPECT_LE(shown.bottom, work.bottom) << p.y;
+        } else {
+            EXPECT_EQ(shown.left, work.left);
+            EXPECT_EQ(shown.top, work.top);
+        }
+    }
+    // Inside already: left where the program put it.
+    Hwnd w = createWindow(recorderClass(), "inside", WS_OVERLAPPED | WS_CAPTION, work.left + 30, work.top + 20, 200,
+                          100, nullptr, nullptr, nullptr, nullptr);
+    made.push_back(w);
+    showWindow(w, SW_SHOW);
+    Rect shown{};
+    ASSERT_TRUE(getWindowRect(w, shown));
+    EXPECT_EQ(shown.left, work.left + 30);
+    EXPECT_EQ(shown.top, work.top + 20);
+}
+
 TEST_F(WindowTest, ShowingSendsShowWindowOnceAndAsksForOnePaint)
 {
     Hwnd w = makeTopLevel();
