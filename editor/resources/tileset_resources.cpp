@@ -55,7 +55,7 @@ const winsys::AccelEntry kPixelEditorKeys[] = {
 };
 
 const DialogControl kTileSelectorControls[] = {
-    {ControlKind::PUSHBUTTON, kTileAnimationButton, "&Tile animation...", 3, 3, 50, 14, winsys::WS_DISABLED},
+    {ControlKind::PUSHBUTTON, kTileAnimationButton, "&Tile animation...", 3, 3, 56, 14, winsys::WS_DISABLED},
 };
 
 const DialogTemplate kTileSelectorDialog = {

@@ -99,7 +99,9 @@ bool textRoom(Hwnd control, int32_t part, Rect& room)
     case ControlType::DEFPUSHBUTTON: {
         auto* button = static_cast<QAbstractButton*>(widget);
         const QStyleOptionButton option = buttonOption(button);
-        r = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
+        // Inside the frame, less the margin the style keeps around a label.
+        const int margin = widget->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, widget) / 2;
+        r = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget).adjusted(margin, 0, -margin, 0);
         break;
     }
     case ControlType::CHECKBOX:
