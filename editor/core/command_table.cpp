@@ -23,6 +23,10 @@ void CEditor::onCommand(uint32_t command)
         repaint();
         return;
     }
+    if (command >= CMD_ZOOM_FIRST && command <= CMD_ZOOM_LAST) {
+        setZoom(static_cast<int32_t>(command - CMD_ZOOM_FIRST) + 1);
+        return;
+    }
     if (command >= CMD_TOOL_PEN && command <= CMD_TOOL_RECTANGLE) {
         setTool(static_cast<int32_t>(command - CMD_TOOL_PEN));
         return;

@@ -21,7 +21,8 @@ enum : uint16_t {
     CMD_OBSTRUCTION_THINGIE = 40015,
     CMD_EDIT_MODE_FIRST = 40020,  // 40020-40028: edit modes 0-8
     CMD_EDIT_MODE_LAST = 40028,
-    CMD_ZOOM_FIRST = 40029,       // 40029-40032: zoom, which the view does not have
+    CMD_ZOOM_FIRST = 40029,       // 40029-40032: zoom 1x-4x
+    CMD_ZOOM_LAST = 40032,
     CMD_SHOW_FIRST = 40033,       // 40033-40041: show or hide 0-8
     CMD_SHOW_LAST = 40041,
     CMD_OPTIONS = 40042,

@@ -126,6 +126,7 @@ void CEditor::shutdown()
     stopRecovery();
     tileImages.freeAll();
     overlayImage.free();
+    zoomImage.free();
     tileSelector.hide();
     unloadGfxDriver();
     if (hwndMain) {

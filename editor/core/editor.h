@@ -54,8 +54,18 @@ public:
     void onCommand(uint32_t command);
     void layoutView(int32_t clientWidth, int32_t clientHeight);
     void setScroll(int32_t x, int32_t y);
-    // A scroll-bar request (SB_*) for the horizontal (SB_HORZ) or vertical bar.
-    void onScrollRequest(int32_t bar, uint16_t request, uint16_t position);
+    // A scroll-bar request (SB_*) for the horizontal (SB_HORZ) or vertical
+    // bar; position is the thumb's, in map pixels like the scroll position.
+    void onScrollRequest(int32_t bar, uint16_t request, int32_t position);
+    // View pixels per map pixel, 1-4 (F1-F4); the checked menu item follows.
+    void setZoom(int32_t factor);
+    // A distance in view pixels as map pixels at the zoom, rounded down so
+    // that a pixel left of or above the view lies in the cell before.
+    int32_t viewToMap(int32_t viewPixels) const;
+    // The map pixels a view's width or height shows whole at the zoom: the
+    // scroll bars' page and a page step.
+    int32_t pageWidth() const;
+    int32_t pageHeight() const;
     void wheelStep(bool forward);
 
     void setEditMode(int32_t mode);
@@ -143,6 +153,9 @@ public:
     CEditHistory history;
     CRecoveryKeeper recovery;
     CGfxImage overlayImage;
+    // The zoomed frame is stretched into this image, made at the view's size.
+    CGfxImage zoomImage;
+    int32_t zoom = 1;
     int32_t scrollX = 0;
     int32_t scrollY = 0;
     int32_t viewWidth = 0;

@@ -139,8 +139,11 @@ void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
         tileW = 1;
     if (tileH < 1)
         tileH = 1;
-    const int32_t column = (scrollX * multX / divX - viewLeft + x) / tileW;
-    const int32_t row = (scrollY * multY / divY - viewTop + y) / tileH;
+    // The layer's scroll, then the pointer's distance into the view at the
+    // zoom; wide enough for the largest scroll times a parallax factor.
+    const int32_t column =
+        static_cast<int32_t>((int64_t{scrollX} * multX / divX + viewToMap(x - viewLeft)) / tileW);
+    const int32_t row = static_cast<int32_t>((int64_t{scrollY} * multY / divY + viewToMap(y - viewTop)) / tileH);
 
     updateStatusLine(column, row);
 

@@ -7,6 +7,7 @@
 #include "editor/render/map_view.h"
 #include "editor/resources/resources.h"
 #include "platform/winsys/controls.h"
+#include "platform/winsys/menu.h"
 #include "platform/winsys/messages.h"
 #include "platform/winsys/scroll.h"
 #include "platform/winsys/text.h"
@@ -69,8 +70,10 @@ Hwnd CEditor::createMainWindow(Hinstance instanceHandle)
 
     Hwnd window = createWindow(kMainClass, kStartTitle, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
                                CW_USEDEFAULT, CW_USEDEFAULT, 544, 375, nullptr, nullptr, instanceHandle, nullptr);
-    if (window)
+    if (window) {
         setWindowUserData(window, reinterpret_cast<int64_t>(this));
+        checkMenuItem(getMenu(window), CMD_ZOOM_FIRST + static_cast<uint32_t>(zoom) - 1, true);
+    }
     return window;
 }
 
@@ -164,9 +167,19 @@ LResult CEditor::windowProc(uint32_t message, WParam wParam, LParam lParam)
         onCommand(loWord(wParam));
         return 0;
     case WM_HSCROLL:
-    case WM_VSCROLL:
-        onScrollRequest(message == WM_HSCROLL ? SB_HORZ : SB_VERT, loWord(wParam), hiWord(wParam));
+    case WM_VSCROLL: {
+        const int32_t bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
+        const uint16_t request = loWord(wParam);
+        // The message holds 16 bits of the thumb; maps reach far wider, so
+        // the whole position comes from the bar.
+        int32_t position = hiWord(wParam);
+        ScrollInfo info;
+        info.mask = SIF_TRACKPOS;
+        if ((request == SB_THUMBTRACK || request == SB_THUMBPOSITION) && getScrollInfo(hwndMain, bar, info))
+            position = info.trackPos;
+        onScrollRequest(bar, request, position);
         return 0;
+    }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -233,6 +246,8 @@ void CEditor::renderView()
     view.toolY0 = rectY0;
     view.toolX1 = rectX1;
     view.toolY1 = rectY1;
+    view.zoom = zoom;
+    view.zoomImage = &zoomImage;
     renderMapView(view);
 }
 
@@ -272,22 +287,22 @@ void CEditor::setScroll(int32_t x, int32_t y)
     ScrollInfo info;
     info.mask = SIF_RANGE | SIF_PAGE | SIF_POS;
     info.min = 0;
-    info.max = maxY + std::max(viewHeight, 0);
-    info.page = static_cast<uint32_t>(std::max(viewHeight, 0));
+    info.max = maxY + pageHeight();
+    info.page = static_cast<uint32_t>(pageHeight());
     info.pos = y;
     setScrollInfo(hwndMain, SB_VERT, info, true);
-    info.max = maxX + std::max(viewWidth, 0);
-    info.page = static_cast<uint32_t>(std::max(viewWidth, 0));
+    info.max = maxX + pageWidth();
+    info.page = static_cast<uint32_t>(pageWidth());
     info.pos = x;
     setScrollInfo(hwndMain, SB_HORZ, info, true);
     repaint();
 }
 
-void CEditor::onScrollRequest(int32_t bar, uint16_t request, uint16_t position)
+void CEditor::onScrollRequest(int32_t bar, uint16_t request, int32_t position)
 {
     const bool horizontal = bar == SB_HORZ;
     const int32_t current = horizontal ? scrollX : scrollY;
-    const int32_t page = horizontal ? viewWidth : viewHeight;
+    const int32_t page = horizontal ? pageWidth() : pageHeight();
     const int32_t end = horizontal ? scrollLimit(map.width(), tileset.tileWidth())
                                    : scrollLimit(map.height(), tileset.tileHeight());
     int32_t next = 0;
@@ -306,6 +321,46 @@ void CEditor::onScrollRequest(int32_t bar, uint16_t request, uint16_t position)
         setScroll(next, scrollY);
     else
         setScroll(scrollX, next);
+}
+
+int32_t CEditor::viewToMap(int32_t viewPixels) const
+{
+    const int32_t factor = std::clamp(zoom, 1, kMaxZoom);
+    const int32_t quotient = viewPixels / factor;
+    return viewPixels % factor < 0 ? quotient - 1 : quotient;
+}
+
+int32_t CEditor::pageWidth() const
+{
+    return std::max(viewWidth, 0) / std::clamp(zoom, 1, kMaxZoom);
+}
+
+int32_t CEditor::pageHeight() const
+{
+    return std::max(viewHeight, 0) / std::clamp(zoom, 1, kMaxZoom);
+}
+
+void CEditor::setZoom(int32_t factor)
+{
+    factor = std::clamp(factor, 1, kMaxZoom);
+    const Hmenu menu = getMenu(hwndMain);
+    for (int32_t f = 1; f <= kMaxZoom; ++f)
+        checkMenuItem(menu, static_cast<uint32_t>(CMD_ZOOM_FIRST + f - 1), f == factor);
+    if (factor == zoom)
+        return;
+    // The middle of what was seen of the map stays in the middle: on a map
+    // smaller than the view that is the map's middle, not the empty view's.
+    auto anchored = [](int32_t scroll, int32_t oldPage, int32_t newPage, int64_t extent) {
+        const int64_t seenEnd = std::clamp<int64_t>(extent, scroll, int64_t{scroll} + oldPage);
+        return static_cast<int32_t>(std::clamp<int64_t>((scroll + seenEnd) / 2 - newPage / 2, 0, kMaxScroll));
+    };
+    const int32_t oldPageW = pageWidth();
+    const int32_t oldPageH = pageHeight();
+    zoom = factor;
+    if (zoom == 1)
+        zoomImage.free();   // a view-sized image is not kept for nothing
+    setScroll(anchored(scrollX, oldPageW, pageWidth(), int64_t{map.width()} * tileset.tileWidth()),
+              anchored(scrollY, oldPageH, pageHeight(), int64_t{map.height()} * tileset.tileHeight()));
 }
 
 void CEditor::wheelStep(bool forward)

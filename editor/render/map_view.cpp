@@ -54,10 +54,12 @@ void drawCellOverlay(MapView& view, Mark mark)
 
 }  // namespace
 
-void renderMapView(MapView& view)
+namespace {
+
+// The frame's content at one view pixel per map pixel into the top-left
+// viewWidth x viewHeight pixels of the screen image.
+void drawFrame(MapView& view)
 {
-    gfx.gfxSetWnd(view.window);
-    gfx.gfxClipWnd(view.viewRect.left, view.viewRect.top, view.viewRect.right, view.viewRect.bottom);
     gfx.gfxRect(gfx.gfxGetScreenImage(), 0, 0, view.viewWidth, view.viewHeight, 0, true);
     if (view.scrollX < 0)
         view.scrollX = 0;
@@ -76,6 +78,52 @@ void renderMapView(MapView& view)
     drawEntityMarkers(view);
     drawGrid(view);
     drawToolRect(view);
+}
+
+// A zoomed frame: the map pixels in view are drawn at 1 into the screen
+// image's corner (clipped to it), stretched by the whole factor into the
+// zoom image, which replicates each pixel exactly, and copied back over
+// the view. Drawing a quarter or less of the cells and two passes over the
+// view's pixels costs less than the frame at 1. False, having drawn
+// nothing, when the zoom image cannot be had.
+bool drawZoomedFrame(MapView& view, int32_t zoom)
+{
+    const int32_t viewW = view.viewWidth;
+    const int32_t viewH = view.viewHeight;
+    CGfxImage& image = *view.zoomImage;
+    if (!image.handle() || gfx.gfxImageWidth(image.handle()) != viewW ||
+        gfx.gfxImageHeight(image.handle()) != viewH)
+        image.create(viewW, viewH);
+    if (!image.handle())
+        return false;
+    const GfxHandle screen = gfx.gfxGetScreenImage();
+    const int32_t partW = (viewW + zoom - 1) / zoom;
+    const int32_t partH = (viewH + zoom - 1) / zoom;
+    gfx.gfxClipImage(screen, 0, 0, partW, partH);
+    view.viewWidth = partW;
+    view.viewHeight = partH;
+    drawFrame(view);
+    view.viewWidth = viewW;
+    view.viewHeight = viewH;
+    gfx.gfxSetRenderDest(image.handle());
+    gfx.gfxScaleBlitImage(screen, 0, 0, partW * zoom, partH * zoom, false);
+    gfx.gfxSetRenderDest(screen);
+    gfx.gfxClipImage(screen, 0, 0, gfx.gfxImageWidth(screen), gfx.gfxImageHeight(screen));
+    gfx.gfxBlitImage(image.handle(), 0, 0, false);
+    return true;
+}
+
+}  // namespace
+
+void renderMapView(MapView& view)
+{
+    gfx.gfxSetWnd(view.window);
+    gfx.gfxClipWnd(view.viewRect.left, view.viewRect.top, view.viewRect.right, view.viewRect.bottom);
+    const int32_t zoom = std::clamp(view.zoom, 1, kMaxZoom);
+    const bool zoomed = zoom > 1 && view.zoomImage && view.viewWidth > 0 && view.viewHeight > 0 &&
+                        drawZoomedFrame(view, zoom);
+    if (!zoomed)
+        drawFrame(view);
     gfx.gfxShowPage();
 }
 

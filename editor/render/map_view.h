@@ -1,6 +1,8 @@
 // Drawing one frame of the map view: the layers named by the map's render
 // string, each with its parallax, then the obstruction, zone and entity
-// overlays, presented into the view area of the window.
+// overlays, presented into the view area of the window. A zoomed frame is
+// drawn at one pixel per map pixel and stretched by the driver on its way
+// to the screen, so everything in it scales together.
 #pragma once
 
 #include "platform/winsys/types.h"
@@ -10,6 +12,8 @@
 class CMap;
 class CGfxImage;
 class CTileImageCache;
+
+constexpr int32_t kMaxZoom = 4;
 
 // What a frame reads, borrowed from the editor for the one call. The scroll
 // position is by reference: an overlay on a map that fits the view resets
@@ -37,6 +41,10 @@ struct MapView {
     int32_t toolY0 = 0;
     int32_t toolX1 = 0;
     int32_t toolY1 = 0;
+    // View pixels per map pixel (1-4), and the image the zoomed frame is
+    // stretched into, made or resized here (none: drawn at 1).
+    int32_t zoom = 1;
+    CGfxImage* zoomImage = nullptr;
 };
 
 void renderMapView(MapView& view);

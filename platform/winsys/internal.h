@@ -38,6 +38,9 @@ struct ScrollState {
     int32_t pos = 0;
     int32_t trackPos = 0;
     bool tracking = false;
+    // A thumb position was reported that the owner has not set yet: the
+    // queued request still reads it as the track position.
+    bool thumbReported = false;
 };
 
 struct DialogState {

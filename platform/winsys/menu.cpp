@@ -261,6 +261,12 @@ bool checkMenuItem(Hmenu menu, uint32_t id, bool check)
     return true;
 }
 
+uint32_t getMenuState(Hmenu menu, uint32_t id)
+{
+    const MenuObject::Item* item = menu ? findItem(menu, id) : nullptr;
+    return item ? item->flags & (MF_GRAYED | MF_CHECKED) : kNoMenuItem;
+}
+
 void buildMenuBar(Window* w)
 {
     if (!w->frame)

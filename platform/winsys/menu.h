@@ -32,6 +32,9 @@ int32_t getMenuItemText(Hmenu menu, int32_t index, char* buffer, int32_t capacit
 // By command identifier, searching submenus too. False when no item has it.
 bool enableMenuItem(Hmenu menu, uint32_t id, bool enable);
 bool checkMenuItem(Hmenu menu, uint32_t id, bool check);
+// The item's MF_GRAYED and MF_CHECKED flags; kNoMenuItem when no item has the id.
+constexpr uint32_t kNoMenuItem = ~0u;
+uint32_t getMenuState(Hmenu menu, uint32_t id);
 
 // Gives a top-level window its menu bar (nullptr removes it); the window owns
 // it from then on and destroys the previous one.

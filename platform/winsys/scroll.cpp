@@ -116,6 +116,7 @@ void attachScrollBar(Window* w, QScrollBar* bar, int32_t which)
         // The thumb follows the pointer while it is dragged.
         s->tracking = true;
         s->trackPos = position;
+        s->thumbReported = true;
         report(w, which, SB_THUMBTRACK, position);
     });
     QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [w, bar, which]() {
@@ -126,6 +127,8 @@ void attachScrollBar(Window* w, QScrollBar* bar, int32_t which)
         ScrollState* s = stateOf(w, which, &unused);
         const int32_t pos = bar->sliderPosition();
         s->tracking = false;
+        s->trackPos = pos;
+        s->thumbReported = true;
         report(w, which, SB_THUMBPOSITION, pos);
         report(w, which, SB_ENDSCROLL, s->pos);
         applyScrollState(bar, *s);
@@ -147,8 +150,12 @@ int32_t setScrollInfo(Hwnd window, int32_t bar, const ScrollInfo& info, bool red
         s->page = info.page;
     // The page never exceeds the range (computed wide: the range may span all of int32).
     s->page = static_cast<uint32_t>(std::min<int64_t>(s->page, int64_t(s->max) - s->min + 1));
-    if (info.mask & SIF_POS)
+    if (info.mask & SIF_POS) {
         s->pos = info.pos;
+        // Once the drag is over, the owner's position answers the thumb.
+        if (!s->tracking)
+            s->thumbReported = false;
+    }
     s->pos = clampPos(*s, s->pos);
     if (qbar) {
         applyScrollState(qbar, *s);
@@ -170,7 +177,10 @@ bool getScrollInfo(Hwnd window, int32_t bar, ScrollInfo& out)
     out.max = s->max;
     out.page = s->page;
     out.pos = s->pos;
-    out.trackPos = s->tracking ? s->trackPos : s->pos;
+    // Requests are queued, so the thumb's place stays readable until the
+    // owner has moved the bar after the drag, as the requests carry only
+    // its low 16 bits.
+    out.trackPos = s->tracking || s->thumbReported ? s->trackPos : s->pos;
     return true;
 }
 

@@ -5,9 +5,10 @@
 // position runs from min to max - (p - 1), so that the page fits the range.
 // The bar never moves by itself: a user action sends WM_HSCROLL or WM_VSCROLL
 // with its request (messages.h, SB_LINEUP ... SB_ENDSCROLL; the thumb
-// requests with the 16-bit position in the high word) to the owner (the
-// window itself, or the control's parent with the control as lParam), and the
-// owner sets the new position.
+// requests with the low 16 bits of the position in the high word, the whole
+// of it in getScrollInfo's trackPos) to the owner (the window itself, or the
+// control's parent with the control as lParam), and the owner sets the new
+// position.
 #pragma once
 
 #include "platform/winsys/types.h"

@@ -49,15 +49,13 @@ protected:
 constexpr int64_t kShown = winsys::TBSTATE_ENABLED | winsys::TBSTATE_PRESSED;
 constexpr int64_t kHidden = winsys::TBSTATE_ENABLED;
 
-TEST_F(CommandsTest, ZoomEntityPropertiesAndAddLayerChangeNothing)
+TEST_F(CommandsTest, EntityPropertiesAndAddLayerChangeNothing)
 {
     editor->map.setLayerCount(2);
     editor->setScroll(40, 30);
     pump();
     const auto flags = visibility();
     const std::string before = title();
-    for (uint16_t k = winsys::VK_F1; k <= winsys::VK_F4; ++k)
-        key(k);
     command(CMD_ENTITY_PROPERTIES);
     command(CMD_ADD_LAYER);
     EXPECT_EQ(visibility(), flags);
