@@ -56,9 +56,9 @@ class Shot:
 
 
 def near(shown, colour):
-    # The X server may show a colour a few steps off in a channel; the test
-    # colours are far apart from each other and from the window's greys.
-    return all(abs(a - b) <= 8 for a, b in zip(shown, colour))
+    # The display is 24-bit and nothing lies over the drawn pixels: every
+    # window shows a stored colour exactly.
+    return tuple(shown) == tuple(colour)
 
 
 class Session(XDesktop):
