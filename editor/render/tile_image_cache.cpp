@@ -64,15 +64,8 @@ std::shared_ptr<const CTileImageCache::Palette> CTileImageCache::intern(const Pa
 bool CTileImageCache::storeGeometry(int32_t tileWidth, int32_t tileHeight, int32_t count, const uint8_t* palette)
 {
     paletted_ = palette != nullptr;
+    converted_.reset();  // sized for the tiles it was made for
     if (palette) {
-        // One tile's worth at a time: the whole set converted at once could
-        // be many times the size of the indices.
-        const size_t tilePixels = static_cast<size_t>(tileWidth) * static_cast<size_t>(tileHeight);
-        converted_.reset(new (std::nothrow) uint32_t[tilePixels]);
-        if (!converted_) {
-            logWrite("CTileImageCache: no memory for %ix%i tiles", tileWidth, tileHeight);
-            return false;
-        }
         std::memcpy(palette_.data(), palette, palette_.size());
         colours_[0] = paletteToPixel(palette, 0, 0);
         for (int i = 1; i < 256; ++i)
@@ -90,10 +83,23 @@ bool CTileImageCache::storeGeometry(int32_t tileWidth, int32_t tileHeight, int32
 
 GfxHandle CTileImageCache::makeImage(const void* data, int32_t index)
 {
+    // The image first: one the driver refuses costs no conversion.
+    const GfxHandle image = gfx.gfxCreateImage(tileWidth_, tileHeight_);
+    if (image == 0)
+        return 0;
     const size_t tilePixels = static_cast<size_t>(tileWidth_) * static_cast<size_t>(tileHeight_);
     const size_t first = static_cast<size_t>(index) * tilePixels;
     const uint32_t* pixels = nullptr;
     if (paletted_) {
+        // One tile's worth at a time: the whole set converted at once could
+        // be many times the size of the indices.
+        if (!converted_)
+            converted_.reset(new (std::nothrow) uint32_t[tilePixels]);
+        if (!converted_) {
+            logWrite("CTileImageCache: no memory to convert a %ix%i tile", tileWidth_, tileHeight_);
+            gfx.gfxFreeImage(image);
+            return 0;
+        }
         const uint8_t* indices = static_cast<const uint8_t*>(data) + first;
         uint32_t* out = converted_.get();
         for (size_t p = 0; p < tilePixels; ++p)
@@ -102,9 +108,22 @@ GfxHandle CTileImageCache::makeImage(const void* data, int32_t index)
     } else {
         pixels = static_cast<const uint32_t*>(data) + first;
     }
-    const GfxHandle image = gfx.gfxCreateImage(tileWidth_, tileHeight_);
     gfx.gfxCopyPixelData(image, pixels, tileWidth_, tileHeight_);
     return image;
+}
+
+void CTileImageCache::dropLargeBuffer()
+{
+    constexpr int64_t kKeptBufferPixels = 256 * 256;
+    if (int64_t{tileWidth_} * tileHeight_ > kKeptBufferPixels)
+        converted_.reset();
+}
+
+bool CTileImageCache::settled() const
+{
+    if (gfxDriverLoaded())
+        return true;
+    return std::find(images_.data(), images_.data() + tileCount_, 0u) == images_.data() + tileCount_;
 }
 
 GfxHandle CTileImageCache::acquire(const void* data, int32_t index, uint64_t stamp)
@@ -153,6 +172,7 @@ void CTileImageCache::build(const void* data, const uint8_t* palette, int32_t ti
     }
     for (int32_t i = 0; i < count; ++i)
         images_[i] = makeImage(data, i);
+    dropLargeBuffer();
 }
 
 bool CTileImageCache::buildShared(const CTileset& tileset)
@@ -177,6 +197,7 @@ bool CTileImageCache::buildShared(const CTileset& tileset)
     const uint8_t* pixels = tileset.pixels();
     for (int32_t i = 0; i < tileCount_; ++i)
         images_[i] = acquire(pixels, i, stamps_[i]);
+    dropLargeBuffer();
     return true;
 }
 
@@ -202,7 +223,6 @@ bool CTileImageCache::replaceInPlace(const CTileset& tileset)
     const uint8_t* pixels = tileset.pixels();
     const uint64_t newest = newestStamp_;
     uint64_t newer = newest;
-    bool complete = true;
     for (int32_t i = 0; i < tileCount_; ++i) {
         if (stamps[i] == stamps_[i])
             continue;
@@ -212,9 +232,9 @@ bool CTileImageCache::replaceInPlace(const CTileset& tileset)
         stamps_[i] = stamps[i];
         images_[i] = acquire(pixels, i, stamps_[i]);
         newer = std::max(newer, stamps[i]);
-        complete = complete && images_[i] != 0;
     }
-    revision_ = complete ? tileset.pixelRevision() : 0;
+    dropLargeBuffer();
+    revision_ = settled() ? tileset.pixelRevision() : 0;
     newestStamp_ = newer;
     return true;
 }
@@ -271,6 +291,7 @@ bool CTileImageCache::rebuildChanged(const CTileset& tileset)
     }
     for (int32_t j = 0; j < oldCount; ++j)
         release(old[j], oldStamps[j]);
+    dropLargeBuffer();
     return true;
 }
 
@@ -301,11 +322,9 @@ bool CTileImageCache::buildFromTileset(const CTileset& tileset)
               tileset.tileHeight(), tileset.tileCount());
         return true;
     }
-    // An image the driver did not make (none loaded yet, or out of images)
-    // is tried again next time instead of being taken as done.
-    const bool complete = tileCount_ == tileset.tileCount() &&
-                          std::find(images_.data(), images_.data() + tileCount_, 0u) == images_.data() + tileCount_;
-    if (complete)
+    // Images not made because no driver is loaded yet are tried again next
+    // time instead of being taken as done.
+    if (tileCount_ == tileset.tileCount() && settled())
         remember(tileset);
     else
         revision_ = 0;
@@ -332,6 +351,31 @@ void CTileImageCache::freeAll()
 
 void CTileImageCache::blitTile(int32_t x, int32_t y, int32_t index) const
 {
-    if (tileWidth_ != 0 && tileHeight_ != 0 && index >= 0 && index < tileCount_)
-        gfx.gfxBlitImage(images_[index], x, y, true);
+    if (tileWidth_ == 0 || tileHeight_ == 0 || index < 0 || index >= tileCount_)
+        return;
+    if (const GfxHandle image = images_[index]; image != 0)
+        gfx.gfxBlitImage(image, x, y, true);
+    else
+        drawPlaceholder(x, y);
+}
+
+void CTileImageCache::drawPlaceholder(int32_t x, int32_t y) const
+{
+    // A grey square with a red frame and cross, small and stretched to the
+    // tile, so that it fits where the tile itself did not.
+    constexpr int32_t kSide = 16;
+    if (placeholder_.handle() == 0 || placeholderGeneration_ != gfxDriverGeneration()) {
+        placeholderGeneration_ = gfxDriverGeneration();
+        uint32_t pixels[kSide * kSide];
+        for (int32_t r = 0; r < kSide; ++r)
+            for (int32_t c = 0; c < kSide; ++c) {
+                const bool mark = r == 0 || c == 0 || r == kSide - 1 || c == kSide - 1 || r == c || r + c == kSide - 1;
+                pixels[r * kSide + c] = mark ? 0xFF3030D0u : 0xFF505050u;
+            }
+        placeholder_.setPixels(pixels, nullptr, kSide, kSide);
+    }
+    if (tileWidth_ == kSide && tileHeight_ == kSide)
+        placeholder_.blit(x, y);
+    else
+        gfx.gfxScaleBlitImage(placeholder_.handle(), x, y, tileWidth_, tileHeight_, true);
 }

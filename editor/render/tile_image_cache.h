@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/render/gfx_api.h"
+#include "editor/render/gfx_image.h"
 #include "editor/render/grow_array.h"
 
 #include <array>
@@ -32,7 +33,10 @@ public:
     // costs no second copy.
     bool buildFromTileset(const CTileset& tileset);
     void freeAll();
-    // Nothing for an empty cache or an index outside 0..tileCount-1.
+    // Nothing for an empty cache or an index outside 0..tileCount-1. A tile
+    // whose image the driver refused (beyond its memory for images, say)
+    // shows the placeholder: its pixels are still the tileset's, edited and
+    // saved like any other.
     void blitTile(int32_t x, int32_t y, int32_t index) const;
 
     int32_t tileWidth() const { return tileWidth_; }
@@ -46,6 +50,12 @@ private:
     static std::shared_ptr<const Palette> intern(const Palette& palette);
     bool storeGeometry(int32_t tileWidth, int32_t tileHeight, int32_t count, const uint8_t* palette);
     GfxHandle makeImage(const void* data, int32_t index);
+    // The conversion buffer of a big tile is not kept beyond the build.
+    void dropLargeBuffer();
+    // Whether every tile has its image or the loaded driver refused it: a
+    // refusal is not asked again until the tile's pixels change.
+    bool settled() const;
+    void drawPlaceholder(int32_t x, int32_t y) const;
     // The shared image of tile index under its stamp, made when no cache
     // holds it yet; release gives one up.
     GfxHandle acquire(const void* data, int32_t index, uint64_t stamp);
@@ -76,4 +86,8 @@ private:
     uint64_t newestStamp_ = 0;
     // One tile converted from palette indices.
     std::unique_ptr<uint32_t[]> converted_;
+    // Shown for a tile without an image; made on first use, with the driver
+    // of that time.
+    mutable CGfxImage placeholder_;
+    mutable uint32_t placeholderGeneration_ = 0;
 };
