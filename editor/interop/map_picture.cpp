@@ -225,7 +225,7 @@ bool renderMapPictureFile(const CMap& map, const CTileset& tileset, const MapPic
 {
     CReplacingFile file(path);
     if (!file.open()) {
-        error.set(path, "cannot create the file");
+        error.set(path, "cannot write the file: " + file.errorString());
         return false;
     }
     const PngSink sink = [&file](const uint8_t* data, size_t size) {
@@ -235,7 +235,7 @@ bool renderMapPictureFile(const CMap& map, const CTileset& tileset, const MapPic
     if (!renderMapPicture(map, tileset, options, sink, error))
         return false;
     if (!file.commit()) {
-        error.set(path, "cannot write the file");
+        error.set(path, "cannot write the file: " + file.errorString());
         return false;
     }
     return true;

@@ -233,7 +233,7 @@ bool writePngFile(const std::string& path, const uint8_t* rgba, uint32_t width, 
 {
     CReplacingFile file(path);
     if (!file.open()) {
-        error = "cannot create the file";
+        error = "cannot write the file: " + file.errorString();
         return false;
     }
     CPngRowWriter writer;
@@ -246,7 +246,7 @@ bool writePngFile(const std::string& path, const uint8_t* rgba, uint32_t width, 
         return false;
     }
     if (!file.commit()) {
-        error = "cannot write the file";
+        error = "cannot write the file: " + file.errorString();
         return false;
     }
     return true;

@@ -109,7 +109,7 @@ bool saveXml(const pugi::xml_document& doc, const std::string& path, InteropErro
     doc.save(writer, " ", pugi::format_default, pugi::encoding_utf8);
     CReplacingFile file(path);
     if (!file.open() || (file.write(writer.text.data(), writer.text.size()), !file.commit())) {
-        error.set(path, "cannot write the file");
+        error.set(path, "cannot write the file: " + file.errorString());
         return false;
     }
     return true;

@@ -290,14 +290,11 @@ TEST_F(FileCommandsTest, SaveAsTellsWhenTheTilesetCannotBeWrittenAndKeepsRunning
     EXPECT_NE(lastBox()->text.find("nofolder\\t.tix"), std::string::npos) << lastBox()->text;
     EXPECT_NE(lastBox()->caption, "Fatal Error");
     EXPECT_FALSE(quitQueued());
-    EXPECT_TRUE(fileExists(scratch.file("maps/level.map")));   // the map itself was written
-    // The editor follows the map to its new place; the tileset is still to
-    // be saved there.
-    EXPECT_STREQ(editor->fileName, "level.map");
-    EXPECT_EQ(title(), "Tarnix 0.999 - [*level.map]");
-    EXPECT_FALSE(editor->history.mapModified());
-    EXPECT_TRUE(editor->history.tilesetModified());
-    EXPECT_EQ(cwd(), scratch.file("maps"));
+    // The pair is written or nothing is: no map without its tileset, and the
+    // editor stays with its untitled map in its folder.
+    EXPECT_FALSE(fileExists(scratch.file("maps/level.map")));
+    EXPECT_STREQ(editor->fileName, "");
+    EXPECT_EQ(cwd(), scratch.path());
 }
 
 TEST_F(FileCommandsTest, SaveRefusesATilesetNameOutsideTheMapsFolder)

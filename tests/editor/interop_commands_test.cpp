@@ -152,7 +152,8 @@ TEST_F(InteropCommandsTest, ExportPictureDrawsTheMapAndReportsAPictureThatCannot
     command(CMD_EXPORT_PICTURE);
     ASSERT_EQ(automation::messageBoxes().size(), 2u);
     EXPECT_EQ(lastBox()->caption, "Export Picture");
-    EXPECT_NE(lastBox()->text.find("/taken.png: cannot write the file"), std::string::npos) << lastBox()->text;
+    EXPECT_NE(lastBox()->text.find("/taken.png: cannot write the file: is a directory"), std::string::npos)
+        << lastBox()->text;
 }
 
 }  // namespace
