@@ -113,7 +113,7 @@ bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
     if (!surface || w != width || h != height) {
         if (create(w, h) != display::DD_OK)
             return false;
-    } else {
+    } else if (clip.left != 0 || clip.top != 0 || clip.right != w || clip.bottom != h) {
         clip = {0, 0, w, h};
         publishTile();
     }

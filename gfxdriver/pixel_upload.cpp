@@ -163,12 +163,14 @@ void uploadPixels(const uint32_t* in, int32_t w, int32_t h, uint8_t* out, int64_
     if (hasAvx2()) {
         if (f.bytes == 4 && isField(f.red, 8, 16) && isField(f.green, 8, 8) && isField(f.blue, 8, 0)) {
             upload32Avx2(in, w, h, out, pitch);
-            uploadScalar(in, w, h, out, pitch, f, w & ~7);
+            if (w & 7)
+                uploadScalar(in, w, h, out, pitch, f, w & ~7);
             return;
         }
         if (f.bytes == 2 && isField(f.red, 5, 11) && isField(f.green, 6, 5) && isField(f.blue, 5, 0)) {
             upload16Avx2(in, w, h, out, pitch);
-            uploadScalar(in, w, h, out, pitch, f, w & ~15);
+            if (w & 15)
+                uploadScalar(in, w, h, out, pitch, f, w & ~15);
             return;
         }
     }

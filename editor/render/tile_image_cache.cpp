@@ -135,8 +135,13 @@ GfxHandle CTileImageCache::acquire(const void* data, int32_t index, uint64_t sta
         return hit->second.handle;
     }
     const GfxHandle image = makeImage(data, index);
-    if (image != 0)
-        shared.emplace(key, SharedImage{image, 1});
+    if (image != 0) {
+        try {
+            shared.emplace(key, SharedImage{image, 1});
+        } catch (const std::bad_alloc&) {
+            // Not shared: release frees it as this cache's own.
+        }
+    }
     return image;
 }
 
@@ -194,6 +199,12 @@ bool CTileImageCache::buildShared(const CTileset& tileset)
         return false;
     }
     sharing_ = true;
+    // Room for every tile's entry at once rather than by rehashing as they come.
+    try {
+        sharedImages().reserve(sharedImages().size() + static_cast<size_t>(tileCount_));
+    } catch (const std::bad_alloc&) {
+        // The entries then come one by one, or not at all.
+    }
     const uint8_t* pixels = tileset.pixels();
     for (int32_t i = 0; i < tileCount_; ++i)
         images_[i] = acquire(pixels, i, stamps_[i]);
@@ -271,9 +282,15 @@ bool CTileImageCache::rebuildChanged(const CTileset& tileset)
             if (j >= 0 && j < oldCount && oldStamps[j] == stamps[i] && old[j] != 0)
                 return static_cast<int32_t>(j);
         }
-        if (where.empty())
-            for (int32_t j = 0; j < oldCount; ++j)
-                where.emplace(oldStamps[j], j);
+        if (where.empty()) {
+            try {
+                for (int32_t j = 0; j < oldCount; ++j)
+                    where.emplace(oldStamps[j], j);
+            } catch (const std::bad_alloc&) {
+                where.clear();   // not found: the tile gets an image of its own
+                return -1;
+            }
+        }
         const auto hit = where.find(stamps[i]);
         return hit != where.end() && old[hit->second] != 0 ? hit->second : -1;
     };

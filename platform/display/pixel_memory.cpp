@@ -14,7 +14,8 @@ constexpr size_t kSmallLimit = 4096;
 constexpr size_t kHugeBytes = size_t(2) << 20;
 // Small surfaces are cut from blocks of one large page each: a frame reads
 // its tiles from all over a big tileset, and with small pages every tile
-// would cost a miss in the address translation as well.
+// would cost a miss in the address translation as well. Blocks live as long
+// as the program.
 constexpr size_t kBlockBytes = kHugeBytes;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,6 +23,25 @@ constexpr bool kPooled = false;  // plain allocations keep overruns visible
 #else
 constexpr bool kPooled = true;
 #endif
+
+// Fresh zeroed pages on a large-page boundary, taking no more address space
+// than asked for: what lies before the boundary and after the end is given
+// back at once.
+uint8_t* mapAligned(size_t bytes)
+{
+    const size_t span = bytes + kHugeBytes;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHugeBytes - 1) & ~uintptr_t(kHugeBytes - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (const size_t tail = start + span - (aligned + bytes))
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(aligned);
+}
 
 struct SmallPool {
     std::vector<uint8_t*> freeLists[kSmallLimit / kLine + 1];
@@ -34,17 +54,16 @@ struct SmallPool {
         if (!list.empty()) {
             uint8_t* p = list.back();
             list.pop_back();
+            std::memset(p, 0, bytes);  // pieces cut from a fresh block are zero already
             return p;
         }
         if (left < bytes) {
-            // The rest of the old block is given up; blocks live as long
-            // as the program.
-            next = static_cast<uint8_t*>(std::aligned_alloc(kHugeBytes, kBlockBytes));
+            // The rest of the old block is given up.
+            next = mapAligned(kBlockBytes);
             if (!next) {
                 left = 0;
                 return nullptr;
             }
-            madvise(next, kBlockBytes, MADV_HUGEPAGE);
             left = kBlockBytes;
         }
         uint8_t* p = next;
@@ -80,21 +99,12 @@ size_t rounded(size_t bytes, size_t to)
 uint8_t* allocatePixels(size_t bytes)
 {
     bytes = rounded(bytes ? bytes : 1, kLine);
-    if (kPooled && bytes <= kSmallLimit) {
-        uint8_t* p = pool().take(bytes);
-        if (p)
-            std::memset(p, 0, bytes);
-        return p;
-    }
+    if (kPooled && bytes <= kSmallLimit)
+        return pool().take(bytes);
     if (bytes >= kHugeBytes) {
         // Fresh pages read as zero and cost nothing until written, so a
         // big surface that is filled at once is written once.
-        const size_t whole = rounded(bytes, kHugeBytes);
-        void* p = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
-        madvise(p, whole, MADV_HUGEPAGE);
-        return static_cast<uint8_t*>(p);
+        return mapAligned(rounded(bytes, kHugeBytes));
     }
     auto* p = static_cast<uint8_t*>(std::aligned_alloc(kLine, bytes));
     if (p)
