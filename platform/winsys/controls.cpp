@@ -118,17 +118,6 @@ void clickEffect(Window* w)
     // Check boxes have toggled themselves already (Qt) or are toggled by the caller.
 }
 
-int32_t copyOut(const std::string& text, WParam capacity, LParam buffer)
-{
-    char* out = reinterpret_cast<char*>(buffer);
-    if (!out || capacity == 0)
-        return 0;
-    size_t n = std::min<size_t>(text.size(), static_cast<size_t>(capacity) - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-    return static_cast<int32_t>(n);
-}
-
 std::string controlText(Window* w)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(w->widget.data()))
@@ -345,7 +334,7 @@ LResult controlProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
         setControlText(w, reinterpret_cast<const char*>(lParam));
         return 1;
     case WM_GETTEXT:
-        return copyOut(controlText(w), wParam, lParam);
+        return copyText(controlText(w), wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LResult>(controlText(w).size());
     case BM_GETCHECK:

@@ -162,6 +162,9 @@ uint32_t buttonFlagsFrom(Qt::MouseButtons buttons);
 // Text in the system code page (one byte a character).
 QString fromSystem(const char* text);
 std::string toSystem(const QString& text);
+// WM_GETTEXT's answer: copies what fits of text, always terminated, and
+// returns the characters copied.
+int32_t copyText(const std::string& text, WParam capacity, LParam buffer);
 
 // Controls (controls.cpp).
 LResult controlProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam);

@@ -471,8 +471,6 @@ const char* getClassName(Hwnd window)
     return w ? w->className.c_str() : "";
 }
 
-namespace {
-
 int32_t copyText(const std::string& text, WParam capacity, LParam buffer)
 {
     char* out = reinterpret_cast<char*>(buffer);
@@ -483,8 +481,6 @@ int32_t copyText(const std::string& text, WParam capacity, LParam buffer)
     out[n] = '\0';
     return static_cast<int32_t>(n);
 }
-
-}  // namespace
 
 LResult defWindowProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
 {
