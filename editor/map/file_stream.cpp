@@ -1,13 +1,13 @@
 #include "editor/map/file_stream.h"
 
 #include "editor/core/lib_dirs.h"
+#include "editor/map/large_array.h"
 #include "editor/tileset/replacing_file.h"
 #include "platform/files/file_names.h"
 #include "platform/files/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -135,7 +135,7 @@ bool CFileStream::readRest(std::unique_ptr<uint8_t[]>& data, size_t& size)
     if (mode_ != kReading)
         return false;
     const size_t capacity = static_cast<size_t>(left_);
-    data.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
+    data = arrayForOverwrite<uint8_t>(capacity);
     if (!data)
         return false;
     size = read(data.get(), capacity);

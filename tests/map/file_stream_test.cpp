@@ -114,3 +114,39 @@ TEST_F(FileStreamTest, InjectedWriteFaultShortensTheFileAndIsReported)
 }
 
 }  // namespace
+
+// What a file gains after it was opened is not read: a file that another
+// program keeps appending to ends where it ended at the open, for the
+// plain reads, the words and the whole-rest read alike.
+TEST_F(FileStreamTest, ReadsEndAtTheSizeTheFileHadWhenOpened)
+{
+    writeText("grow.cfg", "one two");
+    CFileStream words;
+    CFileStream bytes;
+    CFileStream rest;
+    ASSERT_TRUE(words.openRead("grow.cfg", true));
+    ASSERT_TRUE(bytes.openRead("grow.cfg", true));
+    ASSERT_TRUE(rest.openRead("grow.cfg", true));
+    EXPECT_EQ(bytes.size(), 7u);
+    writeText("grow.cfg", "one two three four");
+
+    char word[16] = {};
+    words.readWord(word, sizeof word);
+    words.readWord(word, sizeof word);
+    EXPECT_STREQ(word, "two");
+    std::strcpy(word, "kept");
+    words.readWord(word, sizeof word);
+    EXPECT_STREQ(word, "kept");
+    EXPECT_TRUE(words.atEnd());
+
+    char buffer[32] = {};
+    EXPECT_EQ(bytes.read(buffer, sizeof buffer), 7u);
+    EXPECT_EQ(std::string(buffer), "one two");
+    EXPECT_TRUE(bytes.atEnd());
+    EXPECT_EQ(bytes.bytesLeft(), 0u);
+
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    ASSERT_TRUE(rest.readRest(data, size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.get()), size), "one two");
+}
