@@ -10,6 +10,7 @@
 // (vs_memcpy).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,39 @@ void BM_MemcpySixFramesFromMemory(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(bytes) * kLayers);
 }
 
+// What memory delivers to one thread: the bytes of a frame's distinct
+// tiles (one 16 x 16 tile per blit of the six layers, about 48 MB at 32
+// bits), read from a buffer far larger than the last-level cache, either in
+// order or tile by tile in a shuffled order as the 65,535-tile frame reads
+// them. Nothing is written but a sum, so this is the floor for a frame that
+// reads every tile once from memory.
+void BM_ReadFrameTilesFromMemory(benchmark::State& state)
+{
+    const size_t tileBytes = size_t(16 * 16) * size_t(state.range(0) / 8);
+    const size_t tiles = size_t(kLayers) * kColumns * kRows;
+    std::vector<uint64_t> memory(tiles * tileBytes / sizeof(uint64_t), 1);
+    std::vector<uint32_t> order(tiles);
+    for (size_t i = 0; i < tiles; ++i)
+        order[i] = uint32_t(i);
+    if (state.range(1) != 0)
+        std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    const size_t words = tileBytes / sizeof(uint64_t);
+    for (auto _ : state) {
+        uint64_t a = 0, b = 0, c = 0, d = 0;
+        for (uint32_t t : order) {
+            const uint64_t* p = memory.data() + size_t(t) * words;
+            for (size_t i = 0; i < words; i += 4) {
+                a += p[i];
+                b += p[i + 1];
+                c += p[i + 2];
+                d += p[i + 3];
+            }
+        }
+        benchmark::DoNotOptimize(a + b + c + d);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(tiles * tileBytes));
+}
+
 // Times `work` as the benchmark's iteration and `copy` beside it: each is
 // run twice in a row and timed the second time, so both find the caches as
 // they leave them, as when they run on their own. vs_memcpy is the ratio of
@@ -275,6 +309,10 @@ void frameArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_MemcpyOnePairSixTimes)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySixFramesFromMemory)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFrameTilesFromMemory)
+    ->ArgNames({"bits", "shuffled"})
+    ->ArgsProduct({kFormats, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeSixKeyedLayers)->Apply(frameArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeSixOpaqueLayersCopyingTheTop)->Apply(frameArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOnePairOnce)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);

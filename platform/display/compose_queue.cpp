@@ -97,6 +97,7 @@ void ComposeQueue::learnGrid(const SourceSlot& source, const Rect& d, int32_t sx
     // Every tile of the grid has its size and the destination's format, so
     // they all have this pitch.
     gridPitch_ = source.pitch;
+    gridTicket_ = tileTicketCode(w, h, view_.format.bytes);
     grid_.across = uint32_t(across);
     grid_.cellCount = uint32_t(across * down);
     // Depths are all 0 while no cell holds a copy.
@@ -131,6 +132,19 @@ bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, CellEn
     cellDepth_[cell] = uint8_t(depth + 1);
     grid_.used = true;
     return true;
+}
+
+bool ComposeQueue::placeCutTicketed(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed)
+{
+    // What is left of the tile, which the clip may not keep inside the
+    // destination; the rest goes the long way.
+    const int64_t left = std::max<int64_t>(x, clip.left), top = std::max<int64_t>(y, clip.top);
+    const int64_t right = std::min<int64_t>(int64_t(x) + grid_.maskX + 1, clip.right);
+    const int64_t bottom = std::min<int64_t>(int64_t(y) + grid_.maskY + 1, clip.bottom);
+    if (left >= right || top >= bottom || left < 0 || top < 0 || right > view_.width || bottom > view_.height)
+        return false;
+    const Rect d{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+    return intoClippedCell(d, int32_t(left - x), int32_t(top - y), slotCellEntry(slot, keyed));
 }
 
 bool ComposeQueue::recordOffGrid(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy,
@@ -170,8 +184,8 @@ __attribute__((always_inline)) inline void ComposeQueue::gatherCopies(CellJob& j
     uint32_t at = kCellDepth;
     while (count-- > 0) {
         entry -= grid_.cellCount;
-        const uint8_t* s = reinterpret_cast<const uint8_t*>(*entry & ~CellEntry(1)) + offset;
-        if (!(*entry & 1)) {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(*entry & ~kCellKeyed) + offset;
+        if (!(*entry & kCellKeyed)) {
             job.base = s;
             job.basePitch = gridPitch_;
             break;
@@ -220,6 +234,22 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&), bool unde
             gatherCopies(job, keyed, cell, depth, offset);
             run(job);
         }
+    }
+}
+
+void ComposeQueue::resolveSlots()
+{
+    // Copy by copy in the order they lie in memory: the slots' look-ups do
+    // not wait on each other, so a big tileset's many misses overlap.
+    const TileSlotTable& slots = state().tileSlots;
+    const uint8_t* const depths = cellDepth_.data();
+    for (uint32_t k = 0; k < kCellDepth; ++k) {
+        CellEntry* entries = cellEntries_.data() + size_t(k) * grid_.cellCount;
+        for (uint32_t cell = 0; cell < grid_.cellCount; ++cell)
+            if ((depths[cell] & kCellCountMask) > k && (entries[cell] & kCellBySlot)) {
+                const CellEntry e = entries[cell];
+                entries[cell] = reinterpret_cast<CellEntry>(slots[e >> kCellSlotShift].view.pixels) | (e & kCellKeyed);
+            }
     }
 }
 
@@ -349,6 +379,8 @@ void ComposeQueue::flush()
     const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
     const BandJob job{view_.pixels, view_.pitch, state().sources.data(), fills_.data(), runGeneral, this};
     const bool cells = grid_.used;
+    if (cells)
+        resolveSlots();
     if (frameFill_ && cells) {
         fillRow_.resize(size_t(grid_.maskX + 1) << pixelShift_);
         for (size_t at = 0; at < fillRow_.size(); at += size_t(view_.format.bytes))

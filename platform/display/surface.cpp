@@ -61,18 +61,42 @@ Rect sampled(const Rect& visible, const Rect& d, const Rect& s)
 TileSlotTable::~TileSlotTable()
 {
     if (slots_)
-        munmap(slots_, size_ * sizeof(TileSlot));
+        munmap(slots_, size_ * (sizeof(TileSlot) + sizeof(uint32_t)));
+}
+
+void TileSlotTable::set(size_t slot, const TileSlot& value)
+{
+    slots_[slot] = value;
+    refresh(slot);
+}
+
+void TileSlotTable::setView(size_t slot, const SourceSlot& view)
+{
+    slots_[slot].view = view;
+    refresh(slot);
+}
+
+void TileSlotTable::refresh(size_t slot)
+{
+    const TileSlot& t = slots_[slot];
+    const SourceSlot& v = t.view;
+    auto gridSide = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0 && n <= 256; };
+    const bool placeable = t.source != 0 && t.tag < kTicketTags && (v.bytes == 2 || v.bytes == 4) &&
+                           gridSide(v.width) && gridSide(v.height);
+    tickets_[slot] = placeable ? t.tag << kTicketShift | tileTicketCode(v.width, v.height, v.bytes) : 0;
 }
 
 bool TileSlotTable::map()
 {
-    const size_t bytes = size_t(kTileSlots) * sizeof(TileSlot);
+    // The tickets follow the slots in the same mapping.
+    const size_t bytes = size_t(kTileSlots) * (sizeof(TileSlot) + sizeof(uint32_t));
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED)
         return false;
     madvise(memory, bytes, MADV_HUGEPAGE);
     // Fresh pages read as zero: no surface in any slot.
     slots_ = static_cast<TileSlot*>(memory);
+    tickets_ = reinterpret_cast<uint32_t*>(slots_ + kTileSlots);
     size_ = kTileSlots;
     return true;
 }
@@ -136,8 +160,11 @@ void SurfaceImpl::publish()
     s.width = uint16_t(width_);
     s.height = uint16_t(height_);
     s.bytes = memory_ && usable() ? uint8_t(format_.bytes) : 0;
-    if (boundTile)
-        st.tileSlots[boundTile].view = s;
+    if (boundTile) {
+        // Recorded cells read their slots' pixels when they run.
+        st.queue.flush();
+        st.tileSlots.setView(boundTile, s);
+    }
 }
 
 void* SurfaceImpl::operator new(size_t size)
@@ -166,8 +193,10 @@ SurfaceImpl::~SurfaceImpl()
     last->registryIndex_ = registryIndex_;
     list.pop_back();
     State& st = state();
-    if (boundTile)
-        st.tileSlots[boundTile] = TileSlot{};
+    if (boundTile) {
+        st.queue.flush();
+        st.tileSlots.set(boundTile, TileSlot{});
+    }
     st.sources[sourceId_] = SourceSlot{};
     st.sourceOwners[sourceId_] = nullptr;
     st.freeSources.push_back(sourceId_);
@@ -645,19 +674,23 @@ void bindTileSlot(uint32_t slot, Surface* surface, uint32_t tag)
         return;
     if (st.tileSlots.size() == 0 && !st.tileSlots.map())
         return;
-    detail::TileSlot& t = st.tileSlots[slot];
-    if (t.source != 0)
-        st.sourceOwners[t.source]->boundTile = 0;
-    t = detail::TileSlot{};
+    // Recorded cells read their slots when they run.
+    st.queue.flush();
+    const uint32_t old = st.tileSlots[slot].source;
+    if (old != 0)
+        st.sourceOwners[old]->boundTile = 0;
+    st.tileSlots.set(slot, detail::TileSlot{});
     auto* s = static_cast<detail::SurfaceImpl*>(surface);
     if (!s)
         return;
     if (s->boundTile)
-        st.tileSlots[s->boundTile] = detail::TileSlot{};
+        st.tileSlots.set(s->boundTile, detail::TileSlot{});
     s->boundTile = slot;
+    detail::TileSlot t;
     t.tag = tag;
     t.source = s->sourceId();
     t.view = st.sources[t.source];
+    st.tileSlots.set(slot, t);
 }
 
 Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint32_t slot, uint32_t tag, bool keyed)
@@ -665,18 +698,20 @@ Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint3
     detail::State& st = detail::state();
     if (slot >= st.tileSlots.size())
         return kTileNotTaken;
+    auto* dst = static_cast<detail::SurfaceImpl*>(dest);
+    // A whole tile of the frame's grid: its slot's ticket and the grid's own
+    // checks, which cover the destination's edges, are all it takes.
+    if (__builtin_expect(dst && dst == st.queue.dest() && st.armedFailures == 0 && slot != dst->boundTile &&
+                             st.queue.placeTicketed(st.tileSlots.ticket(slot), tag, slot, x, y, clip, keyed),
+                         1))
+        return DD_OK;
     const detail::TileSlot& t = st.tileSlots[slot];
     const int64_t right = int64_t(x) + t.view.width, bottom = int64_t(y) + t.view.height;
     if (t.tag != tag || tag == kNoTileTag || t.source == 0 || x < clip.left || y < clip.top || right > clip.right ||
         bottom > clip.bottom)
         return kTileNotTaken;
-    auto* dst = static_cast<detail::SurfaceImpl*>(dest);
-    // A whole tile of the frame's grid: placed with the grid's own checks,
-    // which cover the destination's edges.
-    if (__builtin_expect(dst && dst == st.queue.dest() && st.armedFailures == 0 &&
-                             t.view.bytes == dst->format().bytes && t.source != dst->sourceId() &&
-                             st.queue.placeWholeTile(t.view, x, y, keyed),
-                         1))
+    if (dst && dst == st.queue.dest() && st.armedFailures == 0 && t.view.bytes == dst->format().bytes &&
+        t.source != dst->sourceId() && st.queue.placeWholeTile(t.view, x, y, keyed))
         return DD_OK;
     const Rect d{x, y, int32_t(right), int32_t(bottom)};
     if (takeTile(st, dst, d, t.source, t.view, 0, 0, keyed))

@@ -149,10 +149,21 @@ constexpr uint32_t kCellDepth = 8;  // copies a cell keeps
 // (pixels start on 64-byte boundaries). The pointer is taken when the copy
 // is recorded: anything that could move a source's pixels runs the
 // recorded work first, and running then needs no look-up per copy.
+// A whole tile placed from a tile slot keeps the slot's number instead
+// (kCellBySlot), read when the cell runs: the slot table is larger than the
+// caches with a big tileset, and looking it up while recording would wait
+// on memory at every blit.
 using CellEntry = uintptr_t;
+constexpr CellEntry kCellKeyed = 1;
+constexpr CellEntry kCellBySlot = 2;
+constexpr int kCellSlotShift = 6;
 inline CellEntry cellEntry(const SourceSlot& source, bool keyed)
 {
     return reinterpret_cast<uintptr_t>(source.pixels) | uintptr_t(keyed);
+}
+inline CellEntry slotCellEntry(uint32_t slot, bool keyed)
+{
+    return CellEntry(slot) << kCellSlotShift | kCellBySlot | uintptr_t(keyed);
 }
 
 // The cells of the grid the frame's tiles lie on.
@@ -185,6 +196,19 @@ struct TileSlot {
 };
 static_assert(sizeof(TileSlot) == 32);
 
+// What placing a whole tile of a grid checks of its slot, in 4 bytes, so a
+// tileset's tickets fit the second-level cache: the tag, the tile's size
+// as two powers of two and its pixel size, and a mark that all of it holds.
+// 0 for slots a grid never takes (no surface, a size that is no power of
+// two up to 256, a tag of kTicketTags or more, a source that cannot be read).
+constexpr uint32_t kTicketTags = 1u << 22;
+constexpr uint32_t kTicketShift = 10;
+constexpr uint32_t tileTicketCode(int32_t width, int32_t height, int32_t bytes)
+{
+    return uint32_t(__builtin_ctz(uint32_t(width))) | uint32_t(__builtin_ctz(uint32_t(height))) << 4 |
+           uint32_t(bytes == 4) << 8 | 1u << 9;
+}
+
 // The tile slots, indexed by the caller's numbers. Room for all of them is
 // mapped at the first bind, so entries never move; untouched ones cost no
 // memory, and touched ones lie in large pages, since a frame reads them from
@@ -197,12 +221,19 @@ public:
     TileSlotTable& operator=(const TileSlotTable&) = delete;
     // 0 until the table is mapped, then kTileSlots.
     size_t size() const { return size_; }
-    TileSlot& operator[](size_t slot) { return slots_[slot]; }
+    const TileSlot& operator[](size_t slot) const { return slots_[slot]; }
+    // Every change of a slot goes through here, which keeps its ticket.
+    void set(size_t slot, const TileSlot& value);
+    void setView(size_t slot, const SourceSlot& view);
+    uint32_t ticket(size_t slot) const { return tickets_[slot]; }
     // False when the memory cannot be had.
     bool map();
 
 private:
+    void refresh(size_t slot);
+
     TileSlot* slots_ = nullptr;
+    uint32_t* tickets_ = nullptr;
     size_t size_ = 0;
 };
 
@@ -231,6 +262,21 @@ public:
     // A whole tile at (x, y) whose source entry is `source`, of the
     // destination's format: kept in its cell when it is of the grid's size
     // and the grid takes it. False leaves everything as it was.
+    // A whole tile of slot `slot` under `tag` at (x, y), whose slot's ticket
+    // is `ticket`: kept in its cell by the slot's number when the ticket
+    // says it is of the grid's size and the destination's format under that
+    // tag, it lies inside `clip` and the grid takes it. False leaves
+    // everything as it was.
+    __attribute__((always_inline)) bool placeTicketed(uint32_t ticket, uint32_t tag, uint32_t slot, int32_t x,
+                                                      int32_t y, const Rect& clip, bool keyed)
+    {
+        if (!gridUsable_ || tag >= kTicketTags || ticket != (tag << kTicketShift | gridTicket_))
+            return false;
+        const int64_t right = int64_t(x) + grid_.maskX + 1, bottom = int64_t(y) + grid_.maskY + 1;
+        if (__builtin_expect(x >= clip.left && y >= clip.top && right <= clip.right && bottom <= clip.bottom, 1))
+            return placeTile(slotCellEntry(slot, keyed), x, y);
+        return placeCutTicketed(slot, x, y, clip, keyed);
+    }
     __attribute__((always_inline)) bool placeWholeTile(const SourceSlot& source, int32_t x, int32_t y, bool keyed)
     {
         // A usable grid means the row kernels are in use.
@@ -294,6 +340,8 @@ private:
     }
     // A tile cut by an edge of the destination or its source's corner.
     bool intoClippedCell(const Rect& d, int32_t sx, int32_t sy, CellEntry entry);
+    // placeTicketed of a tile that `clip` cuts.
+    bool placeCutTicketed(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed);
     // A one-to-one copy from (sx, sy) of source `id` into the bands.
     void pushCopy(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // The band path of tiles that do not go to a cell.
@@ -310,8 +358,8 @@ private:
     void runPartCell(uint32_t cell, int32_t cellLeft, int32_t cellTop, int32_t bandTop, int32_t bandBottom,
                      void (*run)(const CellJob&), bool underFill);
     void gatherCopies(CellJob& job, const uint8_t** keyed, uint32_t cell, uint32_t count, int64_t offset);
-    // Asks for `bytes` from `offset` of each tile of a cell of whole tiles.
-    void prefetchCell(uint32_t cell, int64_t offset, int64_t bytes) const;
+    // Turns the copies kept by slot into the pixels they read.
+    void resolveSlots();
     // Fills columns [left, left + width) of rows [top, bottom) with the
     // frame's fill.
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
@@ -338,7 +386,7 @@ private:
     bool gridSeen_ = false;
     bool gridUsable_ = false;
     int32_t gridPitch_ = 0;  // of every tile on the grid
-    bool prefetch_ = false;  // the cells' tiles are fetched ahead
+    uint32_t gridTicket_ = 0;  // tileTicketCode of the grid's tiles
     TileGrid grid_;
 
     // A frame usually starts by filling the whole destination. Kept aside

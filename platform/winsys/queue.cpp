@@ -2,10 +2,15 @@
 // merged system paint requests behind them, and the modal-loop helper.
 #include "platform/winsys/dialog.h"
 #include "platform/winsys/internal.h"
+#include "platform/winsys/message_box.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
+
+#include <cstdio>
+#include <exception>
+#include <new>
 
 namespace winsys {
 namespace {
@@ -14,6 +19,33 @@ void wake()
 {
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         dispatcher->wakeUp();
+}
+
+// Window procedures (and the dialog procedures and timers behind them) are
+// the program's code. Whatever one throws ends here: the message gives 0
+// and the user is told, so one failed action does not end the program.
+LResult callProc(Window* w, uint32_t message, WParam wParam, LParam lParam)
+{
+    char what[512] = "The last action failed.";
+    try {
+        return w->proc(w, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(what, sizeof what, "There was not enough memory to finish the last action.");
+    } catch (const std::exception& e) {
+        std::snprintf(what, sizeof what, "The last action failed: %s", e.what());
+    } catch (...) {
+    }
+    // One box at a time: a failure while it is up is not told again.
+    static bool telling = false;
+    if (!telling) {
+        telling = true;
+        try {
+            messageBox(nullptr, what, "Error", MB_OK | MB_ICONSTOP);
+        } catch (...) {
+        }
+        telling = false;
+    }
+    return 0;
 }
 
 bool isInput(uint32_t message)
@@ -149,7 +181,7 @@ LResult sendMessage(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
     Window* w = live(window);
     if (!w || !w->proc)
         return 0;
-    return w->proc(w, message, wParam, lParam);
+    return callProc(w, message, wParam, lParam);
 }
 
 void postQuitMessage(int32_t exitCode)
@@ -190,7 +222,7 @@ LResult dispatchMessage(const Msg& msg)
     Window* w = live(msg.hwnd);
     if (!w || !w->proc)
         return 0;
-    return w->proc(w, msg.message, msg.wParam, msg.lParam);
+    return callProc(w, msg.message, msg.wParam, msg.lParam);
 }
 
 uint32_t currentKeyState()

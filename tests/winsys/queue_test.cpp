@@ -1,6 +1,12 @@
+#include "platform/winsys/automation.h"
 #include "platform/winsys/keys.h"
+#include "platform/winsys/message_box.h"
 #include "platform/winsys/window.h"
+#include "platform/winsys/window_class.h"
 #include "tests/winsys/recorder.h"
+
+#include <new>
+#include <stdexcept>
 
 using namespace winsys;
 using namespace winsys_test;
@@ -177,6 +183,39 @@ TEST_F(QueueTest, KeysGiveVirtualKeysAndTranslateToCharacters)
         ASSERT_EQ(ups.size(), 1u) << c.vk;
         EXPECT_EQ(ups[0].wParam, c.vk);
     }
+}
+
+// A procedure that throws, sent to and posted to: the message gives 0, the
+// user is told once per failure, and the queue goes on.
+TEST_F(QueueTest, WhatAProcedureThrowsIsToldAndEndsThere)
+{
+    WindowClass c;
+    c.name = "Thrower";
+    c.proc = [](Hwnd w, uint32_t message, WParam wParam, LParam lParam) -> LResult {
+        if (message == WM_USER + 1)
+            throw std::bad_alloc();
+        if (message == WM_USER + 2)
+            throw std::runtime_error("no room left");
+        if (message == WM_USER + 3)
+            return 5;
+        return defWindowProc(w, message, wParam, lParam);
+    };
+    static const bool registered = registerClass(c);
+    ASSERT_TRUE(registered);
+    Hwnd w = createWindow("Thrower", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, currentInstance(),
+                          nullptr);
+    ASSERT_NE(w, nullptr);
+    made.push_back(w);
+    automation::queueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(sendMessage(w, WM_USER + 1, 0, 0), 0);
+    automation::queueMessageBoxAnswer(IDOK);
+    postMessage(w, WM_USER + 2, 0, 0);
+    automation::pumpMessages();
+    EXPECT_EQ(sendMessage(w, WM_USER + 3, 0, 0), 5);
+    const auto& boxes = automation::messageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "There was not enough memory to finish the last action.");
+    EXPECT_EQ(boxes[1].text, "The last action failed: no room left");
 }
 
 }  // namespace
