@@ -11,8 +11,8 @@
 #include "editor/tileset/pixel_size.h"
 #include "editor/tileset/replacing_file.h"
 #include "platform/files/file_names.h"
+#include "platform/files/regular_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,9 +66,10 @@ std::array<uint64_t, 5> identityOf(const struct stat& st)
 // the file's times as they were.
 bool fileHolds(const std::string& path, std::initializer_list<std::pair<const uint8_t*, size_t>> parts)
 {
-    const int fd = open(files::hostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const files::ReadableFile file = files::openReadable(path);
+    if (file.fd < 0)
         return false;
+    const int fd = file.fd;
     uint64_t total = 0;
     for (const auto& part : parts)
         total += part.second;
