@@ -34,6 +34,8 @@ void CEditor::onCommand(uint32_t command)
     switch (command) {
     case CMD_NEW_MAP: newMap(); break;
     case CMD_REPLACE_TILE: replaceTileCommand(); break;
+    case CMD_ADD_LAYER: addLayerCommand(); break;
+    case CMD_ENTITY_PROPERTIES: entityPropertiesCommand(); break;
     case CMD_VIEW_GRID:
         showGrid = !showGrid;
         checkMenuItem(getMenu(hwndMain), CMD_VIEW_GRID, showGrid);
@@ -68,8 +70,6 @@ void CEditor::onCommand(uint32_t command)
     case CMD_OPTIONS:
         runDialogCommand(command);
         break;
-    // Entity properties, add layer and the zoom commands have no action:
-    // the view always shows one screen pixel per tile pixel.
     default:
         break;
     }

@@ -117,6 +117,7 @@ void CEditor::historyChanged()
 {
     refreshTitle();
     updateUndoMenu();
+    updateLayerMenu();
     recoveryHistoryChanged();
 }
 

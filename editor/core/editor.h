@@ -73,6 +73,13 @@ public:
     void setTool(int32_t chosen);
     // Edit/Replace Tile: the dialog, then the replacement as one step.
     void replaceTileCommand();
+    // Edit/Add Layer: one empty layer more, drawn last, as one step.
+    void addLayerCommand();
+    // Add Layer is greyed while the map has all six layers.
+    void updateLayerMenu();
+    // Edit/Entity Properties: the entity dialog for the entity under the
+    // last click in entity mode.
+    void entityPropertiesCommand();
     void toggleLayer(int32_t number);
     void updateToolbar();
 
@@ -182,6 +189,21 @@ public:
     // A press of a mouse button opened a step of the history; the release
     // closes it, so one stroke is one step.
     bool strokeStep = false;
+    // The cell each button's stroke (0 left, 1 right) reached with its last
+    // message, in the edit mode of that message, so that the next message
+    // gives the cells between the two the tool as well.
+    struct StrokeCell {
+        bool valid = false;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t mode = 0;
+    };
+    StrokeCell strokeCells[2];
+    // The cell of the last click in entity mode, while the map it was made
+    // on is open.
+    bool entityClicked = false;
+    int32_t entityClickX = 0;
+    int32_t entityClickY = 0;
     // The tool of the buttons (kToolPen, the default, kToolFill,
     // kToolRectangle), the view's grid and the edited layer's highlight.
     int32_t tool = 0;

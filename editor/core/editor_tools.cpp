@@ -8,6 +8,7 @@
 #include "editor/core/format_text.h"
 #include "editor/dialogs/ent_dlg.h"
 #include "editor/dialogs/replace_tile_dlg.h"
+#include "editor/map/cell_line.h"
 #include "editor/map/map_tools.h"
 #include "platform/winsys/controls.h"
 #include "platform/winsys/message_box.h"
@@ -59,6 +60,25 @@ void zoneDescription(const CMap& map, int32_t zone, char (&out)[sizeof(ZoneInfo:
     map.getZoneInfo(info, zone);
     std::memcpy(out, info.description, sizeof info.description);
     out[sizeof info.description] = '\0';
+}
+
+// Runs apply on the cells that this message adds to a button's stroke: the
+// line from the cell the last message reached, that cell left out as it has
+// had the tool already; the cell alone when the stroke starts here, or went
+// on in another edit mode, whose cells lie elsewhere under the pointer.
+template <typename Apply>
+void strokeTo(const CEditor::StrokeCell& last, int32_t mode, int32_t column, int32_t row, Apply&& apply)
+{
+    if (!last.valid || last.mode != mode || (last.x == column && last.y == row)) {
+        apply(column, row);
+        return;
+    }
+    bool first = true;
+    walkCellLine(last.x, last.y, column, row, [&](int32_t x, int32_t y) {
+        if (!first)
+            apply(x, y);
+        first = false;
+    });
 }
 
 }  // namespace
@@ -153,14 +173,19 @@ void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
         history.beginStep();
         strokeStep = true;
     }
-    if (leftDown)
+    // Whatever a tool did, the button's next message joins this cell.
+    if (leftDown) {
         leftTool(column, row, keyFlags);
-    else
+        strokeCells[0] = {true, column, row, editMode};
+    } else {
         leftRelease();
-    if (rightDown)
+    }
+    if (rightDown) {
         rightTool(column, row, keyFlags);
-    else
+        strokeCells[1] = {true, column, row, editMode};
+    } else {
         rightRelease();
+    }
     if (!leftDown && !rightDown && strokeStep) {
         strokeStep = false;
         history.endStep();
@@ -219,17 +244,20 @@ void CEditor::areaRelease(bool left)
 
 void CEditor::leftTool(int32_t column, int32_t row, uint32_t keyFlags)
 {
+    const StrokeCell& last = strokeCells[0];
     if (areaTool(column, row, true))
         return;
     switch (editMode) {
     case kModeObstructions:
-        map.setObstructed(column, row, 1);
+        strokeTo(last, editMode, column, row, [this](int32_t x, int32_t y) { map.setObstructed(x, y, 1); });
         repaint();
         return;
-    case kModeZones:
-        map.setZone(column, row, static_cast<uint8_t>(currentZone));
+    case kModeZones: {
+        const auto zone = static_cast<uint8_t>(currentZone);
+        strokeTo(last, editMode, column, row, [this, zone](int32_t x, int32_t y) { map.setZone(x, y, zone); });
         repaint();
         return;
+    }
     case kModeEntities:
         entityTool(column, row);
         return;
@@ -250,7 +278,9 @@ void CEditor::leftTool(int32_t column, int32_t row, uint32_t keyFlags)
     } else if (keyFlags & MK_CONTROL) {
         startDrag(column, row, 1);
     } else {
-        map.setTile(column, row, editMode, static_cast<uint16_t>(leftTile));
+        const auto tile = static_cast<uint16_t>(leftTile);
+        strokeTo(last, editMode, column, row,
+                 [this, tile](int32_t x, int32_t y) { map.setTile(x, y, editMode, tile); });
         repaint();
     }
 }
@@ -259,6 +289,9 @@ void CEditor::entityTool(int32_t column, int32_t row)
 {
     // One action a press: holding the button does not ask again.
     leftDown = false;
+    entityClicked = true;
+    entityClickX = column;
+    entityClickY = row;
     // The question and the dialog are one step of their own, as the release
     // may arrive, and end the stroke's step, while they are open.
     const CEditStep step(history);
@@ -294,6 +327,7 @@ void CEditor::startDrag(int32_t column, int32_t row, int32_t state)
 
 void CEditor::leftRelease()
 {
+    strokeCells[0].valid = false;
     areaRelease(true);
     if (!isTileMode(editMode) || dragState != 1)
         return;
@@ -306,15 +340,16 @@ void CEditor::leftRelease()
 
 void CEditor::rightTool(int32_t column, int32_t row, uint32_t keyFlags)
 {
+    const StrokeCell& last = strokeCells[1];
     if (areaTool(column, row, false))
         return;
     switch (editMode) {
     case kModeObstructions:
-        map.setObstructed(column, row, 0);
+        strokeTo(last, editMode, column, row, [this](int32_t x, int32_t y) { map.setObstructed(x, y, 0); });
         repaint();
         return;
     case kModeZones:
-        map.setZone(column, row, 0);
+        strokeTo(last, editMode, column, row, [this](int32_t x, int32_t y) { map.setZone(x, y, 0); });
         repaint();
         return;
     default:
@@ -331,13 +366,16 @@ void CEditor::rightTool(int32_t column, int32_t row, uint32_t keyFlags)
     } else if (keyFlags & MK_CONTROL) {
         startDrag(column, row, 2);
     } else {
-        map.paste(clipboard, column, row, editMode);
+        // The stamp follows the pointer's cell through every cell it passes.
+        strokeTo(last, editMode, column, row,
+                 [this](int32_t x, int32_t y) { map.paste(clipboard, x, y, editMode); });
         repaint();
     }
 }
 
 void CEditor::rightRelease()
 {
+    strokeCells[1].valid = false;
     areaRelease(false);
     if (!isTileMode(editMode) || dragState != 2)
         return;

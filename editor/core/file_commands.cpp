@@ -168,6 +168,8 @@ void CEditor::adoptDocuments(CMap& fresh, CTileset& tiles, const std::string& na
     tileSelector.tilesetReplaced();
     overlayImage.makeShade(tileset.tileWidth(), tileset.tileHeight());
     setEditMode(0);
+    // A click on the map that was open names no entity of this one.
+    entityClicked = false;
     history.clear();
 }
 

@@ -3,6 +3,7 @@
 #include "editor/map/map.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -188,6 +189,44 @@ bool layerShowsTileZero(const CMap& map, int32_t layer)
         first = false;
     }
     return true;
+}
+
+bool renderStringWithLayer(const char* render, int32_t layer, char (&out)[20])
+{
+    static_assert(sizeof out == kMapRenderStringSize);
+    const size_t length = std::min(std::strlen(render), sizeof out - 1);
+    std::memcpy(out, render, length);
+    out[length] = '\0';
+    if (layer < 0 || layer >= MaxLayers)
+        return false;
+    const char digit = static_cast<char>('1' + layer);
+    if (std::memchr(out, digit, length))
+        return true;
+    if (length + 1 >= sizeof out)
+        return false;
+    size_t at = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (out[i] >= '1' && out[i] <= '6')
+            at = i + 1;
+    std::memmove(out + at + 1, out + at, length - at + 1);
+    out[at] = digit;
+    return true;
+}
+
+AddLayerResult addLayer(CMap& map)
+{
+    const int32_t layer = map.layerCount();
+    if (layer >= MaxLayers)
+        return AddLayerResult::kAllLayers;
+    const CMap::Change change(map);
+    if (!map.setLayerCount(layer + 1))
+        return AddLayerResult::kNoMemory;
+    char render[kMapRenderStringSize];
+    if (!renderStringWithLayer(map.renderString(), layer, render))
+        return AddLayerResult::kUnnamed;
+    if (std::strcmp(render, map.renderString()) != 0)
+        map.setRenderString(render);
+    return AddLayerResult::kAdded;
 }
 
 int64_t countTileUses(const CMap& map, uint16_t tile)

@@ -32,6 +32,24 @@ int64_t replaceTile(CMap& map, uint16_t from, uint16_t to, int32_t layer);
 // over it leave tile 0 out (their empty cells).
 bool layerShowsTileZero(const CMap& map, int32_t layer);
 
+// The render string with layer (0-5) named in it, drawn above the layers
+// it already names: its digit goes after the last digit, so letters after
+// that one keep their place after the layers, and at the front when the
+// string names no layer. A string that names the layer already stays.
+// False when the digit does not fit (out keeps the string as it was).
+bool renderStringWithLayer(const char* render, int32_t layer, char (&out)[20]);
+
+// One layer more, as Edit/Add Layer makes it: the map's size, empty, the
+// default layer record (parallax 1/1, opaque, HLine 0), shown, and named in
+// the render string. One change for the map's watcher.
+enum class AddLayerResult {
+    kAdded,
+    kUnnamed,    // added, but the render string is full: the view does not draw it
+    kAllLayers,  // the map has its six layers already; nothing changed
+    kNoMemory,   // nothing changed
+};
+AddLayerResult addLayer(CMap& map);
+
 // Cells on the tile on every layer; for tile 0, only on layers that show it.
 int64_t countTileUses(const CMap& map, uint16_t tile);
 

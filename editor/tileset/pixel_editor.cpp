@@ -1,6 +1,7 @@
 #include "editor/tileset/pixel_editor.h"
 
 #include "editor/core/format_text.h"
+#include "editor/map/cell_line.h"
 #include "editor/render/gfx_api.h"
 #include "editor/resources/tileset_resource_ids.h"
 #include "editor/tileset/tileset.h"
@@ -27,6 +28,14 @@ namespace {
 bool inside(const Rect& r, int32_t x, int32_t y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Rounds towards minus infinity, so a point left of or above the view lies
+// outside the tile rather than on its first column or row.
+int32_t floorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return static_cast<int32_t>(q * b > a ? q - 1 : q);
 }
 
 uint32_t red(uint32_t c) { return c & 0xFF; }
@@ -122,7 +131,7 @@ int64_t CPixelEditor::run(Hinstance instance, Hwnd owner, CTileset& tileset, int
     brightness_ = alpha_ = 255;
     ended_ = false;
     leftWasDown_ = rightWasDown_ = false;
-    lastPainted_ = false;
+    strokeGoing_ = false;
     keys_ = loadAccelerators(instance, tileset_ids::kPixelEditorAccelerators);
 
     refreshView();
@@ -283,21 +292,21 @@ void CPixelEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
     // Every press starts a stroke: the same pixel is skipped only within one.
     if (leftDown && !leftWasDown_) {
         pushUndo();
-        lastPainted_ = false;
+        strokeGoing_ = false;
     }
     if (rightDown && !rightWasDown_) {
         pushUndo();   // a duplicate when both went down together, and skipped as one
-        lastPainted_ = false;
+        strokeGoing_ = false;
     }
     leftWasDown_ = leftDown;
     rightWasDown_ = rightDown;
 
-    if (inside(kViewRect, x, y)) {
-        if (leftDown && !rightDown)
-            paintOrPick(x - kViewRect.left, y - kViewRect.top, keyFlags, leftColour_);
-        else if (rightDown && !leftDown)
-            paintOrPick(x - kViewRect.left, y - kViewRect.top, keyFlags, rightColour_);
-    }
+    // A stroke begins in the view; once going it follows the pointer out of
+    // the view and back, painting the part of each line inside the tile.
+    if (leftDown != rightDown && (strokeGoing_ || inside(kViewRect, x, y)))
+        paintOrPick(x - kViewRect.left, y - kViewRect.top, keyFlags, leftDown ? leftColour_ : rightColour_);
+    else if (leftDown == rightDown)
+        strokeGoing_ = false;
     if (inside(kPickerRect, x, y)) {
         if (leftDown)
             pickFromPicker(x - kPickerRect.left, y - kPickerRect.top, leftColour_);
@@ -316,18 +325,34 @@ void CPixelEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
 
 void CPixelEditor::paintOrPick(int32_t x, int32_t y, uint32_t keyFlags, uint32_t& colour)
 {
-    const int32_t column = static_cast<int32_t>(int64_t{x} * work_.width() / kViewRect.width());
-    const int32_t row = static_cast<int32_t>(int64_t{y} * work_.height() / kViewRect.height());
+    const int32_t column = floorDiv(int64_t{x} * work_.width(), kViewRect.width());
+    const int32_t row = floorDiv(int64_t{y} * work_.height(), kViewRect.height());
+    const bool onTile = column >= 0 && row >= 0 && column < work_.width() && row < work_.height();
     if (keyFlags & MK_SHIFT) {
-        const uint32_t value = work_.getPixel(column, row);
-        colour = paletteMode() ? (value & 0xFF) : value;
+        // A pick ends the line: painting goes on from where it starts again.
+        strokeGoing_ = false;
+        if (onTile) {
+            const uint32_t value = work_.getPixel(column, row);
+            colour = paletteMode() ? (value & 0xFF) : value;
+        }
         return;
     }
-    if (lastPainted_ && lastPixel_.x == column && lastPixel_.y == row)
+    if (strokeGoing_ && strokePixel_.x == column && strokePixel_.y == row)
         return;
-    lastPainted_ = true;
-    lastPixel_ = {column, row};
-    work_.setPixel(column, row, colour);
+    if (strokeGoing_) {
+        // Every pixel between the last message's and this one, as the
+        // messages of a fast movement lie far apart; the first has its colour.
+        bool first = true;
+        walkCellLine(strokePixel_.x, strokePixel_.y, column, row, [&](int32_t px, int32_t py) {
+            if (!first)
+                work_.setPixel(px, py, colour);
+            first = false;
+        });
+    } else {
+        work_.setPixel(column, row, colour);
+    }
+    strokeGoing_ = true;
+    strokePixel_ = {column, row};
     refreshView();
 }
 

@@ -55,7 +55,8 @@ public:
     static uint32_t withAlpha(int32_t a, uint32_t colour);
     // Every mouse move, press and release in the client area.
     void onMouse(int32_t x, int32_t y, uint32_t keyFlags);
-    // x, y relative to the view rectangle.
+    // x, y relative to the view rectangle; beyond it only while a stroke is
+    // going, to join the last pixel to the tile's edge.
     void paintOrPick(int32_t x, int32_t y, uint32_t keyFlags, uint32_t& colour);
     // x, y relative to the picker rectangle.
     void pickFromPicker(int32_t x, int32_t y, uint32_t& colour) const;
@@ -121,8 +122,10 @@ private:
     uint32_t leftColour_ = 0;
     uint32_t rightColour_ = 0;
     bool ended_ = false;
-    bool lastPainted_ = false;
-    winsys::Point lastPixel_{};
+    // The tile pixel (inside the tile or not) that the stroke of the button
+    // held reached with its last message.
+    bool strokeGoing_ = false;
+    winsys::Point strokePixel_{};
 
     // The buttons as of the previous mouse message, program-wide.
     static bool leftWasDown_;

@@ -49,25 +49,6 @@ protected:
 constexpr int64_t kShown = winsys::TBSTATE_ENABLED | winsys::TBSTATE_PRESSED;
 constexpr int64_t kHidden = winsys::TBSTATE_ENABLED;
 
-TEST_F(CommandsTest, EntityPropertiesAndAddLayerChangeNothing)
-{
-    editor->map.setLayerCount(2);
-    editor->setScroll(40, 30);
-    pump();
-    const auto flags = visibility();
-    const std::string before = title();
-    command(CMD_ENTITY_PROPERTIES);
-    command(CMD_ADD_LAYER);
-    EXPECT_EQ(visibility(), flags);
-    EXPECT_EQ(editor->editMode, 0);
-    EXPECT_EQ(editor->map.layerCount(), 2);
-    EXPECT_EQ(editor->scrollX, 40);
-    EXPECT_EQ(editor->scrollY, 30);
-    EXPECT_EQ(title(), before);
-    EXPECT_TRUE(automation::messageBoxes().empty());
-    EXPECT_TRUE(automation::fileDialogs().empty());
-}
-
 TEST_F(CommandsTest, EditModeKeyBeyondTheLayerCountOnlyHidesTheOverlays)
 {
     editor->map.setLayerCount(3);

@@ -158,7 +158,7 @@ TEST_F(PixelEditorTest, PaintingShowsInTheViewAndEveryPressPaints)
         EXPECT_EQ(pixels.work().getPixel(6, 3), 0xFF2040F0u);
         pixels.setLeftColour(0xFF2040F0u);
 
-        // A drag paints the pixel under each mouse message and nothing between.
+        // A drag paints the pixels between its mouse messages as well.
         const Point a = viewPoint(pixels, 0, 8);
         const Point b = viewPoint(pixels, 2, 8);
         mouse(dialog, a.x, a.y, true, true, MK_LBUTTON);
@@ -167,8 +167,9 @@ TEST_F(PixelEditorTest, PaintingShowsInTheViewAndEveryPressPaints)
         automation::pumpMessages();
         mouse(dialog, b.x, b.y, false, true, 0);
         EXPECT_EQ(pixels.work().getPixel(0, 8), 0xFF2040F0u);
-        EXPECT_EQ(pixels.work().getPixel(1, 8), tileColour(0));
+        EXPECT_EQ(pixels.work().getPixel(1, 8), 0xFF2040F0u);
         EXPECT_EQ(pixels.work().getPixel(2, 8), 0xFF2040F0u);
+        EXPECT_EQ(pixels.work().getPixel(3, 8), tileColour(0));
     });
 }
 
