@@ -1,7 +1,7 @@
 // The map view's frame: from a posted paint request to the presented frame,
 // for a 1920 x 1080 view of a six-layer map with every overlay shown, drawn
-// from tilesets of 256, 10,000 and 65,535 distinct tiles. Runs the real
-// editor under the offscreen platform with the built driver.
+// from tilesets of 256, 10,000 and 65,535 distinct tiles, and at each zoom.
+// Runs the real editor under the offscreen platform with the built driver.
 #include "bench/editor/bench_editor.h"
 #include "editor/core/editor.h"
 #include "platform/winsys/automation.h"
@@ -116,6 +116,28 @@ void BM_PaintToPresentedFrame(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaintToPresentedFrame)->ArgName("tiles")->Arg(256)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// The same 1920 x 1080 view at each zoom (F1-F4), from 10,000 tiles: a
+// zoomed frame draws fewer cells and is stretched on the way to the screen,
+// and is to cost at most 1.5 times the frame at 1x.
+void BM_ZoomedFrame(benchmark::State& state)
+{
+    BenchEditor bench(10000);
+    if (!bench.ok || bench.editor->viewWidth != kViewWidth || bench.editor->viewHeight != kViewHeight) {
+        state.SkipWithError("the editor did not start with a 1920 x 1080 view");
+        return;
+    }
+    CEditor& editor = *bench.editor;
+    editor.setZoom(int32_t(state.range(0)));
+    editor.setScroll(333, 217);
+    bench.pump();
+    for (auto _ : state) {
+        winsys::postMessage(editor.hwndMain, winsys::WM_PAINT, 0, 0);
+        winsys::automation::pumpMessages(editor.accelerators);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ZoomedFrame)->ArgName("zoom")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

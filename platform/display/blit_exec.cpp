@@ -93,9 +93,97 @@ void runGeneric(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, i
         runGenericAs<int64_t>(dst, rq, top, bottom);
 }
 
+namespace {
+
+// One row of a stretch by a whole factor F: each source pixel F times, the
+// row starting `phase` copies into its first pixel.
+template <typename Pixel, int32_t F>
+void repeatRow(Pixel* out, int32_t count, const Pixel* in, int32_t phase)
+{
+    for (; phase != 0 && phase < F && count > 0; ++phase, --count)
+        *out++ = *in;
+    if (phase == F)
+        ++in;
+    for (; count >= F; count -= F, ++in)
+        for (int32_t k = 0; k < F; ++k)
+            *out++ = *in;
+    for (; count > 0; --count)
+        *out++ = *in;
+}
+
+template <typename Pixel>
+void repeatRowBy(int32_t factor, Pixel* out, int32_t count, const Pixel* in, int32_t phase)
+{
+    switch (factor) {
+    case 1: std::memcpy(out, in, size_t(count) * sizeof(Pixel)); break;
+    case 2: repeatRow<Pixel, 2>(out, count, in, phase); break;
+    case 3: repeatRow<Pixel, 3>(out, count, in, phase); break;
+    case 4: repeatRow<Pixel, 4>(out, count, in, phase); break;
+    default:
+        for (; count > 0; --count) {
+            *out++ = *in;
+            if (++phase == factor) {
+                phase = 0;
+                ++in;
+            }
+        }
+    }
+}
+
+// An opaque stretch by whole factors across and down in one pixel format,
+// as a zoomed view is shown: every source pixel is repeated exactly, with no
+// division a pixel, and a row that repeats the one above is copied from it.
+// False when the request is not such a stretch.
+template <typename Pixel>
+bool runWholeStretchAs(const PixelView& dst, const BlitRequest& rq, int32_t top, int32_t bottom)
+{
+    const int64_t dw = int64_t(rq.dest.right) - rq.dest.left, dh = int64_t(rq.dest.bottom) - rq.dest.top;
+    const int64_t sw = int64_t(rq.src.right) - rq.src.left, sh = int64_t(rq.src.bottom) - rq.src.top;
+    if (sw <= 0 || sh <= 0 || dw % sw != 0 || dh % sh != 0 || dw / sw > 64 || dh / sh > 64)
+        return false;
+    const int32_t fx = int32_t(dw / sw), fy = int32_t(dh / sh);
+    if (fx * fy == 1)
+        return false;
+    const int32_t left = rq.visible.left, width = rq.visible.width();
+    const int64_t fromLeft = int64_t(left) - rq.dest.left;
+    const int32_t phase = int32_t(fromLeft % fx);
+    const size_t rowBytes = size_t(width) * sizeof(Pixel);
+    for (int32_t y = top; y < bottom; ++y) {
+        uint8_t* row = dst.pixels + int64_t(y) * dst.pitch + int64_t(left) * int64_t(sizeof(Pixel));
+        const int64_t fromTop = int64_t(y) - rq.dest.top;
+        if (y > top && fromTop % fy != 0) {
+            std::memcpy(row, row - dst.pitch, rowBytes);
+            continue;
+        }
+        const uint8_t* in = rq.srcPixels + (rq.src.top + fromTop / fy) * rq.srcPitch +
+                            (rq.src.left + fromLeft / fx) * int64_t(sizeof(Pixel));
+        repeatRowBy(fx, reinterpret_cast<Pixel*>(row), width, reinterpret_cast<const Pixel*>(in), phase);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool runWholeStretch(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, int32_t rowEnd)
+{
+    // Within one surface the reference's order of reads and writes decides.
+    if (rq.keyed || !(rq.srcFormat == dst.format) || rq.visible.right <= rq.visible.left ||
+        rq.srcPixels == dst.pixels)
+        return false;
+    const int32_t top = std::max(rq.visible.top, rowBegin);
+    const int32_t bottom = std::min(rq.visible.bottom, rowEnd);
+    if (bottom <= top)
+        return true;
+    return dst.format.bytes == 2 ? runWholeStretchAs<uint16_t>(dst, rq, top, bottom)
+                                 : runWholeStretchAs<uint32_t>(dst, rq, top, bottom);
+}
+
 void runBlit(const PixelView& dst, const BlitRequest& rq, int32_t rowBegin, int32_t rowEnd, KernelLevel level)
 {
     if (level == KernelLevel::Scalar || rq.kind == OpKind::General) {
+        // The reference stays per pixel, so the fast paths are checked against it.
+        if (level != KernelLevel::Scalar && rq.kind == OpKind::General && runWholeStretch(dst, rq, rowBegin, rowEnd))
+            return;
         runGeneric(dst, rq, rowBegin, rowEnd);
         return;
     }

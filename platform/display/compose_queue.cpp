@@ -368,7 +368,10 @@ void ComposeQueue::pushCopy(uint32_t id, const SourceSlot& source, const Rect& d
 void ComposeQueue::runGeneral(void* queue, const BandOp& op)
 {
     auto* q = static_cast<ComposeQueue*>(queue);
-    runGeneric(q->view_, q->general_[op.slot & kSlotMask], int32_t(op.src), int32_t(op.src) + op.rows);
+    const BlitRequest& request = q->general_[op.slot & kSlotMask];
+    const int32_t top = int32_t(op.src), bottom = int32_t(op.src) + op.rows;
+    if (state().kernels == KernelLevel::Scalar || !runWholeStretch(q->view_, request, top, bottom))
+        runGeneric(q->view_, request, top, bottom);
 }
 
 void ComposeQueue::flush()

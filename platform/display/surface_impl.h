@@ -54,6 +54,10 @@ void runBlit(const PixelView& dst, const BlitRequest& request, int32_t rowBegin,
              KernelLevel level);
 // The reference: one pixel at a time, any format pair, any stretch.
 void runGeneric(const PixelView& dst, const BlitRequest& request, int32_t rowBegin, int32_t rowEnd);
+// An opaque stretch by whole factors in one format (a zoomed view) without
+// the reference's division a pixel; false, having done nothing, for any
+// other request.
+bool runWholeStretch(const PixelView& dst, const BlitRequest& request, int32_t rowBegin, int32_t rowEnd);
 
 class ClipperImpl;
 

@@ -402,6 +402,19 @@ protected:
             Rect d;
             d.left = int(rng() % (W + 20)) - 10;
             d.top = int(rng() % (H + 20)) - 10;
+            if (choice == 0 && rng() % 2) {
+                // A stretch by whole factors (a zoomed view), cut by the
+                // destination's edges anywhere inside a repeated pixel.
+                const int fx = 1 + int(rng() % 4), fy = 1 + int(rng() % 4);
+                const Rect whole{d.left, d.top, d.left + tw * fx, d.top + th * fy};
+                const Rect part{std::max(whole.left, 0), std::max(whole.top, 0), std::min(whole.right, W),
+                                std::min(whole.bottom, H)};
+                const Rect all{0, 0, tw, th};
+                if (part.right > part.left && part.bottom > part.top) {
+                    EXPECT_EQ(bltPart(dst, whole, part, t, all, DDBLT_WAIT, nullptr), DD_OK);
+                }
+                continue;
+            }
             if (choice == 0) {
                 d.right = d.left + int(rng() % 40);
                 d.bottom = d.top + int(rng() % 40);
