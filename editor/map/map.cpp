@@ -484,11 +484,16 @@ int32_t CMap::countUsedMoveScripts() const
     return countUsed(kMapMoveScripts - 1, [this](int32_t i) { return d_.moveScripts[i][0] != '\0'; });
 }
 
-void CMap::copyInto(CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x0, int32_t y0) const
+bool CMap::copyInto(CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x0, int32_t y0) const
 {
     const int32_t w = clipboard.blockWidth_;
     const int32_t h = clipboard.blockHeight_;
-    auto cellsOut = std::make_unique<uint16_t[]>(cells(w, h));
+    std::unique_ptr<uint16_t[]> cellsOut(new (std::nothrow) uint16_t[cells(w, h)]);
+    if (!cellsOut) {
+        logWrite("Not enough memory to copy %d x %d cells", w, h);
+        clipboard.clear();
+        return false;
+    }
     // tileAt keeps the read inside the layer's own array; a layer smaller
     // than the map gives 0 beyond its edge.
     for (int32_t j = 0; j < h; ++j)
@@ -496,6 +501,7 @@ void CMap::copyInto(CLayerClipboard& clipboard, int32_t block, int32_t layer, in
             cellsOut[static_cast<size_t>(j) * w + i] = tileAt(x0 + i, y0 + j, layer);
     clipboard.blocks_[block] = std::move(cellsOut);
     clipboard.present_[block] = true;
+    return true;
 }
 
 namespace {
@@ -515,30 +521,31 @@ bool copyExtent(int32_t width, int32_t height, int32_t x0, int32_t y0, int32_t x
 
 }  // namespace
 
-void CMap::copyRect(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t layer) const
+bool CMap::copyRect(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t layer) const
 {
     int32_t w = 0, h = 0;
     if (!copyExtent(d_.width, d_.height, x0, y0, x1, y1, w, h))
-        return;
+        return true;
     clipboard.clear();
     clipboard.blockWidth_ = w;
     clipboard.blockHeight_ = h;
     clipboard.allLayers_ = false;
-    copyInto(clipboard, 0, layer, x0, y0);
+    return copyInto(clipboard, 0, layer, x0, y0);
 }
 
-void CMap::copyRectVisible(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+bool CMap::copyRectVisible(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
 {
     int32_t w = 0, h = 0;
     if (!copyExtent(d_.width, d_.height, x0, y0, x1, y1, w, h))
-        return;
+        return true;
     clipboard.clear();
     clipboard.blockWidth_ = w;
     clipboard.blockHeight_ = h;
     clipboard.allLayers_ = true;
     for (int32_t i = 0; i < MaxLayers && i < d_.layerCount; ++i)
-        if (d_.visible[i])
-            copyInto(clipboard, i, i, x0, y0);
+        if (d_.visible[i] && !copyInto(clipboard, i, i, x0, y0))
+            return false;
+    return true;
 }
 
 void CMap::pasteBlock(const CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x, int32_t y,

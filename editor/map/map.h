@@ -126,8 +126,10 @@ public:
     int32_t countUsedChrNames() const;
     int32_t countUsedMoveScripts() const;
 
-    void copyRect(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t layer) const;
-    void copyRectVisible(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+    // False, with the clipboard emptied and a log line, when the cells
+    // cannot be had in memory.
+    bool copyRect(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t layer) const;
+    bool copyRectVisible(CLayerClipboard& clipboard, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
     void paste(const CLayerClipboard& clipboard, int32_t x, int32_t y, int32_t layer);
 
     // A malformed file is refused with one log line and leaves the map as it
@@ -215,7 +217,7 @@ private:
 
     bool cellInMap(int32_t x, int32_t y) const;
     bool cellInLayer(int32_t x, int32_t y, int32_t layer) const;
-    void copyInto(CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x0, int32_t y0) const;
+    bool copyInto(CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x0, int32_t y0) const;
     void pasteBlock(const CLayerClipboard& clipboard, int32_t block, int32_t layer, int32_t x, int32_t y,
                     bool zeroIsClear);
 
