@@ -155,9 +155,6 @@ bool moveWindow(Hwnd window, int32_t x, int32_t y, int32_t width, int32_t height
         // extents to take off, and the window manager adds them later.
         frame->resize(innerWidth, innerHeight);
         frame->move(x, y);
-        // The program has the last word on a window it moves once shown.
-        if (frame->isVisible())
-            w->settlingPlace = false;
         layoutFrame(w);
     } else {
         w->widget->setGeometry(x, y, width, height);

@@ -91,7 +91,6 @@ struct Window {
     QImage surface;                  // the client surface
     bool paintPending = false;
     bool shownOnce = false;
-    bool settlingPlace = false;      // shown inside the work area before the real frame was known
     QSize lastClientSize{-1, -1};
     uint32_t lastSizeType = 0;
 
@@ -136,8 +135,6 @@ void layoutFrame(Window* w);
 void notifySize(Window* w);
 void resetSurface(Window* w);
 QRect clientRectOnScreen(Window* w);
-// Keeps a top-level window the program placed inside the work area (window.cpp).
-void keepInsideWorkArea(Window* w);
 
 // Scroll bars of windows (scroll.cpp).
 void attachScrollBar(Window* w, QScrollBar* bar, int32_t which);

@@ -121,11 +121,7 @@ bool FrameWidget::event(QEvent* event)
         if (Window* w = live(win))
             sendMessage(w, WM_ACTIVATE, event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
     }
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        if (Window* w = live(win); w && w->settlingPlace)
-            keepInsideWorkArea(w);
-    return handled;
+    return QWidget::event(event);
 }
 
 ClientWidget::ClientWidget(Window* w, QWidget* parent) : QWidget(parent), win(w)

@@ -116,26 +116,20 @@ void destroyTree(Window* w)
     }
 }
 
-}  // namespace
-
 // A window placed by the program is shown wholly inside the work area, frame
 // and title bar included, as far as it fits; where it is too large its top
 // left corner is kept on the screen. Before it is shown the frame is guessed
-// from the program's other windows; once the window manager has framed it,
-// the first move or resize puts it right with the real frame. Windows left to
-// the window manager are its to place.
-void keepInsideWorkArea(Window* w)
+// from the program's other windows; right after, where the platform frames
+// windows at once, it is put right with the real frame. Windows left to the
+// window manager are its to place.
+void keepInsideWorkArea(Window* w, bool shown)
 {
     FrameWidget* frame = w->frame;
     if (!frame || !frame->testAttribute(Qt::WA_Moved))
         return;
-    const bool shown = frame->isVisible();
-    if (shown && !w->settlingPlace)
-        return;
     const QMargins margins = frameMargins(w);
     if (shown && margins.isNull())
-        return;   // not framed yet
-    w->settlingPlace = !shown;
+        return;   // framed later by a window manager, around the guess
     const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -147,6 +141,8 @@ void keepInsideWorkArea(Window* w)
     if (x != outer.left() || y != outer.top())
         frame->move(x, y);
 }
+
+}  // namespace
 
 bool registerClass(const WindowClass& windowClass)
 {
@@ -314,7 +310,9 @@ bool showWindow(Hwnd window, int32_t showCommand)
             if (frame->windowHandle() && w->owner->frame->windowHandle())
                 frame->windowHandle()->setTransientParent(w->owner->frame->windowHandle());
         }
-        keepInsideWorkArea(w);
+        const bool firstShowing = !frame->isVisible();
+        if (firstShowing)
+            keepInsideWorkArea(w, false);
         switch (showCommand) {
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE: frame->showMinimized(); break;
@@ -322,7 +320,8 @@ bool showWindow(Hwnd window, int32_t showCommand)
         case SW_RESTORE: frame->showNormal(); break;
         default: frame->show(); break;
         }
-        keepInsideWorkArea(w);   // with the frame, where the platform knows it already
+        if (firstShowing)
+            keepInsideWorkArea(w, true);
         if (showCommand != SW_SHOWNOACTIVATE && showCommand != SW_MINIMIZE &&
             showCommand != SW_SHOWMINIMIZED) {
             raiseAndActivate(frame);
