@@ -64,31 +64,6 @@ void perTile(benchmark::State& state, int64_t tiles)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Every tile's image made anew, as on the first build or after a load.
-void BM_TileImageBuild(benchmark::State& state)
-{
-    BenchEditor& b = bench();
-    if (!b.ok) {
-        state.SkipWithError("the editor did not start");
-        return;
-    }
-    // A tileset of its own: the editor's tells its history of every change.
-    const int32_t count = static_cast<int32_t>(state.range(0));
-    CTileset tileset;
-    drawTiles(tileset, count);
-    CTileImageCache cache;
-    for (auto _ : state) {
-        state.PauseTiming();
-        cache.freeAll();
-        state.ResumeTiming();
-        cache.buildFromTileset(tileset);
-    }
-    if (cache.tileCount() != count || cache.images()[count - 1] == 0)
-        state.SkipWithError("the images were not made");
-    perTile(state, count);
-}
-BENCHMARK(BM_TileImageBuild)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
-
 // Resident memory of the process in bytes.
 double residentBytes()
 {
@@ -104,7 +79,8 @@ double residentBytes()
 
 // What the caches of every tile's image cost beyond the tileset, as a share
 // of the tileset's pixels: the main window's first, then the tile
-// selector's, which shares its images.
+// selector's, which shares its images. It runs first, before any other
+// benchmark has left memory behind for the images to reuse.
 void BM_TileImageMemory(benchmark::State& state)
 {
     BenchEditor& b = bench();
@@ -132,6 +108,31 @@ void BM_TileImageMemory(benchmark::State& state)
     state.counters["second_per_pixel_byte"] = second / pixels;
 }
 BENCHMARK(BM_TileImageMemory)->Arg(65535)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every tile's image made anew, as on the first build or after a load.
+void BM_TileImageBuild(benchmark::State& state)
+{
+    BenchEditor& b = bench();
+    if (!b.ok) {
+        state.SkipWithError("the editor did not start");
+        return;
+    }
+    // A tileset of its own: the editor's tells its history of every change.
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    CTileset tileset;
+    drawTiles(tileset, count);
+    CTileImageCache cache;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.freeAll();
+        state.ResumeTiming();
+        cache.buildFromTileset(tileset);
+    }
+    if (cache.tileCount() != count || cache.images()[count - 1] == 0)
+        state.SkipWithError("the images were not made");
+    perTile(state, count);
+}
+BENCHMARK(BM_TileImageBuild)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 // One pasted tile: the rebuild that follows a Paste Tile.
 void BM_TileImageRebuildOnePasted(benchmark::State& state)

@@ -206,8 +206,16 @@ bool CTileImageCache::buildShared(const CTileset& tileset)
         // The entries then come one by one, or not at all.
     }
     const uint8_t* pixels = tileset.pixels();
-    for (int32_t i = 0; i < tileCount_; ++i)
+    const size_t tileBytes = tileset.tileBytes();
+    for (int32_t i = 0; i < tileCount_; ++i) {
+        // The next small tile is fetched while this one's image is made.
+        if (tileBytes <= 4096 && i + 1 < tileCount_) {
+            const uint8_t* next = pixels + static_cast<size_t>(i + 1) * tileBytes;
+            for (size_t at = 0; at < tileBytes; at += 64)
+                __builtin_prefetch(next + at);
+        }
         images_[i] = acquire(pixels, i, stamps_[i]);
+    }
     dropLargeBuffer();
     return true;
 }
