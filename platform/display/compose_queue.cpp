@@ -134,7 +134,7 @@ bool ComposeQueue::intoClippedCell(const Rect& d, int32_t sx, int32_t sy, CellEn
     return true;
 }
 
-bool ComposeQueue::placeCutTicketed(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed)
+bool ComposeQueue::placeCutSlotTile(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed)
 {
     // What is left of the tile, which the clip may not keep inside the
     // destination; the rest goes the long way.

@@ -693,17 +693,18 @@ void bindTileSlot(uint32_t slot, Surface* surface, uint32_t tag)
     st.tileSlots.set(slot, t);
 }
 
-Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint32_t slot, uint32_t tag, bool keyed)
+namespace {
+
+// bltWholeTile for what the ticket does not settle, kept out of line so the
+// usual tile's call stays short.
+__attribute__((noinline)) Result bltWholeTileChecked(detail::SurfaceImpl* dst, const Rect& clip, int32_t x, int32_t y,
+                                                     uint32_t slot, uint32_t tag, bool keyed)
 {
     detail::State& st = detail::state();
-    if (slot >= st.tileSlots.size())
-        return kTileNotTaken;
-    auto* dst = static_cast<detail::SurfaceImpl*>(dest);
-    // A whole tile of the frame's grid: its slot's ticket and the grid's own
-    // checks, which cover the destination's edges, are all it takes.
-    if (__builtin_expect(dst && dst == st.queue.dest() && st.armedFailures == 0 && slot != dst->boundTile &&
-                             st.queue.placeTicketed(st.tileSlots.ticket(slot), tag, slot, x, y, clip, keyed),
-                         1))
+    detail::ComposeQueue& q = st.queue;
+    // A tile of the grid that the clip cuts.
+    if (dst && dst == q.dest() && st.armedFailures == 0 && slot != dst->boundTile &&
+        q.takesTicket(st.tileSlots.ticket(slot), tag) && q.placeCutSlotTile(slot, x, y, clip, keyed))
         return DD_OK;
     const detail::TileSlot& t = st.tileSlots[slot];
     const int64_t right = int64_t(x) + t.view.width, bottom = int64_t(y) + t.view.height;
@@ -717,6 +718,24 @@ Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint3
     if (takeTile(st, dst, d, t.source, t.view, 0, 0, keyed))
         return DD_OK;
     return bltTileGeneral(dst, d, t.source, 0, 0, keyed);
+}
+
+}  // namespace
+
+Result bltWholeTile(Surface* dest, const Rect& clip, int32_t x, int32_t y, uint32_t slot, uint32_t tag, bool keyed)
+{
+    detail::State& st = detail::state();
+    if (slot >= st.tileSlots.size())
+        return kTileNotTaken;
+    auto* dst = static_cast<detail::SurfaceImpl*>(dest);
+    // A whole tile of the frame's grid: its slot's ticket and the grid's own
+    // checks, which cover the destination's edges, are all it takes.
+    detail::ComposeQueue& q = st.queue;
+    if (__builtin_expect(dst && dst == q.dest() && st.armedFailures == 0 && slot != dst->boundTile &&
+                             q.takesTicket(st.tileSlots.ticket(slot), tag) && q.placeSlotTile(slot, x, y, clip, keyed),
+                         1))
+        return DD_OK;
+    return bltWholeTileChecked(dst, clip, x, y, slot, tag, keyed);
 }
 
 }  // namespace display

@@ -266,21 +266,23 @@ public:
     // A whole tile at (x, y) whose source entry is `source`, of the
     // destination's format: kept in its cell when it is of the grid's size
     // and the grid takes it. False leaves everything as it was.
-    // A whole tile of slot `slot` under `tag` at (x, y), whose slot's ticket
-    // is `ticket`: kept in its cell by the slot's number when the ticket
-    // says it is of the grid's size and the destination's format under that
-    // tag, it lies inside `clip` and the grid takes it. False leaves
-    // everything as it was.
-    __attribute__((always_inline)) bool placeTicketed(uint32_t ticket, uint32_t tag, uint32_t slot, int32_t x,
-                                                      int32_t y, const Rect& clip, bool keyed)
+    // Whether a tile of a slot with this ticket, blitted under `tag`, is of
+    // the grid's size and the destination's format under that tag.
+    __attribute__((always_inline)) bool takesTicket(uint32_t ticket, uint32_t tag) const
     {
-        if (!gridUsable_ || tag >= kTicketTags || ticket != (tag << kTicketShift | gridTicket_))
-            return false;
-        const int64_t right = int64_t(x) + grid_.maskX + 1, bottom = int64_t(y) + grid_.maskY + 1;
-        if (__builtin_expect(x >= clip.left && y >= clip.top && right <= clip.right && bottom <= clip.bottom, 1))
-            return placeTile(slotCellEntry(slot, keyed), x, y);
-        return placeCutTicketed(slot, x, y, clip, keyed);
+        return gridUsable_ && tag < kTicketTags && ticket == (tag << kTicketShift | gridTicket_);
     }
+    // A tile of the grid's size from tile slot `slot` at (x, y), of a ticket
+    // the grid takes: kept in its cell by the slot's number when it lies
+    // inside `clip` and the grid takes it. False leaves everything as it was.
+    __attribute__((always_inline)) bool placeSlotTile(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed)
+    {
+        const int64_t right = int64_t(x) + grid_.maskX + 1, bottom = int64_t(y) + grid_.maskY + 1;
+        return x >= clip.left && y >= clip.top && right <= clip.right && bottom <= clip.bottom &&
+               placeTile(slotCellEntry(slot, keyed), x, y);
+    }
+    // placeSlotTile of a tile that `clip` cuts.
+    bool placeCutSlotTile(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed);
     __attribute__((always_inline)) bool placeWholeTile(const SourceSlot& source, int32_t x, int32_t y, bool keyed)
     {
         // A usable grid means the row kernels are in use.
@@ -344,8 +346,6 @@ private:
     }
     // A tile cut by an edge of the destination or its source's corner.
     bool intoClippedCell(const Rect& d, int32_t sx, int32_t sy, CellEntry entry);
-    // placeTicketed of a tile that `clip` cuts.
-    bool placeCutTicketed(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed);
     // A one-to-one copy from (sx, sy) of source `id` into the bands.
     void pushCopy(uint32_t id, const SourceSlot& source, const Rect& d, int32_t sx, int32_t sy, bool keyed);
     // The band path of tiles that do not go to a cell.
