@@ -304,15 +304,17 @@ bool showWindow(Hwnd window, int32_t showCommand)
         return wasVisible;
     if (w->kind == WindowKind::TOPLEVEL) {
         FrameWidget* frame = w->frame;
+        // Moved before the platform window exists, the window is placed by
+        // its frame's corner as moveWindow places it.
+        const bool firstShowing = !frame->isVisible();
+        if (firstShowing)
+            keepInsideWorkArea(w, false);
         if (w->owner && w->owner->frame && !frame->isVisible()) {
             frame->winId();
             w->owner->frame->winId();
             if (frame->windowHandle() && w->owner->frame->windowHandle())
                 frame->windowHandle()->setTransientParent(w->owner->frame->windowHandle());
         }
-        const bool firstShowing = !frame->isVisible();
-        if (firstShowing)
-            keepInsideWorkArea(w, false);
         switch (showCommand) {
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE: frame->showMinimized(); break;
