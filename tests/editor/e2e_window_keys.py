@@ -134,9 +134,14 @@ def main():
             fail("the main window has no title bar from the window manager")
         if not on_screen(placed):
             fail("the main window's frame %s is not wholly on the screen" % (placed,))
-        _, _, width, height = s.absolute_geometry(main_window)
-        if width < 600 or height < 450:
-            fail("the main window is %dx%d, too small for its 600x450 view" % (width, height))
+        # The client area is as wide as the editor asks: the map, wider than
+        # the view, is drawn up to column 600, where the grey scroll bar starts.
+        ax, ay, width, height = s.absolute_geometry(main_window)
+        band = grab(s.display, ax, ay + 150, width, 100)
+        coloured = [i % width for i, p in enumerate(band) if len({(p >> 16) & 255, (p >> 8) & 255, p & 255}) > 1]
+        if not coloured or max(coloured) + 1 != 600 or height < 450:
+            fail("the client area is not 600 wide (the map ends at %s; the window is %dx%d)"
+                 % (max(coloured, default=None), width, height))
 
         s.xdo("windowactivate", "--sync", main_window, pause=0.8)
         bar = Toolbar(s, main_window)
