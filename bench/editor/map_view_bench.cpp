@@ -1,6 +1,7 @@
 // The map view's frame: from a posted paint request to the presented frame,
-// for a 1920 x 1080 view of a six-layer map with every overlay shown, drawn
-// from tilesets of 256, 10,000 and 65,535 distinct tiles, and at each zoom.
+// for a 1920 x 1080 view of a six-layer map with every overlay shown (a zone
+// and an obstruction mark in most cells) and with none, drawn from tilesets
+// of 256, 10,000 and 65,535 distinct tiles, and at each zoom.
 // Runs the real editor under the offscreen platform with the built driver.
 #include "bench/editor/bench_editor.h"
 #include "editor/core/editor.h"
@@ -109,13 +110,19 @@ void BM_PaintToPresentedFrame(benchmark::State& state)
         state.SkipWithError("the view could not be sized to 1920 x 1080");
         return;
     }
+    // Without overlays the frame is the six layers alone.
+    for (int32_t plane = 6; plane < 9; ++plane)
+        editor.map.setVisible(plane, state.range(1) != 0);
     for (auto _ : state) {
         winsys::postMessage(editor.hwndMain, winsys::WM_PAINT, 0, 0);
         winsys::automation::pumpMessages(editor.accelerators);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PaintToPresentedFrame)->ArgName("tiles")->Arg(256)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintToPresentedFrame)
+    ->ArgNames({"tiles", "overlays"})
+    ->ArgsProduct({{256, 10000, 65535}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // The same 1920 x 1080 view at each zoom (F1-F4), from 10,000 tiles: a
 // zoomed frame draws fewer cells and is stretched on the way to the screen,
