@@ -17,6 +17,7 @@ Usage: e2e_window_keys.py --tarnix T --tool TOOL --run RUN --artefacts DIR"""
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -53,6 +54,12 @@ def outer_rect(s, window):
 
 def on_screen(rect):
     return rect[0] >= 0 and rect[1] >= 0 and rect[2] <= SCREEN[0] and rect[3] <= SCREEN[1]
+
+
+def set_layout(s, layout):
+    result = s.run("setxkbmap", "-layout", layout, check=False)
+    if result.returncode != 0:
+        fail("setxkbmap could not set the %s layout: %s" % (layout, result.stderr))
 
 
 def six_layer_map(s, tool):
@@ -115,11 +122,13 @@ def main():
     args = parser.parse_args()
     args.tarnix, args.tool, args.run = (os.path.abspath(p) for p in (args.tarnix, args.tool, args.run))
     os.makedirs(args.artefacts, exist_ok=True)
+    if not shutil.which("setxkbmap"):
+        fail("setxkbmap is not installed (Debian: x11-xkb-utils)")
 
     with XDesktop("tarnix-e2e-keys-") as s:
         s.lay_out_demo(args.run)
         map_path = six_layer_map(s, args.tool)
-        s.run("setxkbmap", "-layout", "us")
+        set_layout(s, "us")
         errors = open(os.path.join(s.folder, "tarnix-stderr.txt"), "w+")
         s.start([args.tarnix, map_path], cwd=s.folder, stderr=errors)
         main_window = s.wait_window("^Tarnix")
@@ -178,7 +187,7 @@ def main():
         # Keys 1-6 and Shift+1-6 on each layout.
         places = {}
         for layout, keys in DIGIT_KEYS.items():
-            s.run("setxkbmap", "-layout", layout)
+            set_layout(s, layout)
             time.sleep(0.5)
             s.xdo("windowactivate", "--sync", main_window, pause=0.3)
             modes = [mode_after(key, "%s %d" % (layout, n + 1)) for n, key in enumerate(keys)]
