@@ -110,6 +110,34 @@ TEST_F(ScrollTest, UserActionsOnWindowBarsReportRequestsAndLeaveThePosition)
     }
 }
 
+TEST_F(ScrollTest, AThumbDraggedBeyond16BitsIsReadWholeUntilTheOwnerSetsThePosition)
+{
+    Hwnd w = makeTopLevel(WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL);
+    showWindow(w, SW_SHOW);
+    ScrollInfo info;
+    info.mask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.max = 200000;
+    info.page = 600;
+    info.pos = 10;
+    setScrollInfo(w, SB_HORZ, info, true);
+    clearReceived();
+    ASSERT_TRUE(automation::scrollBarAction(w, SB_HORZ, SB_THUMBTRACK, 70000));
+    automation::pumpMessages();
+    auto got = receivedOf(WM_HSCROLL);
+    ASSERT_GE(got.size(), 2u);
+    // The requests carry the low 16 bits; the bar has the whole of it while
+    // the requests wait, the drag being over.
+    EXPECT_EQ(hiWord(got[0].wParam), 70000 & 0xFFFF);
+    ScrollInfo now;
+    ASSERT_TRUE(getScrollInfo(w, SB_HORZ, now));
+    EXPECT_EQ(now.trackPos, 70000);
+    EXPECT_EQ(now.pos, 10);
+    // Once the owner has moved the bar, the position answers again.
+    setScrollPos(w, SB_HORZ, 69000, true);
+    ASSERT_TRUE(getScrollInfo(w, SB_HORZ, now));
+    EXPECT_EQ(now.trackPos, 69000);
+}
+
 TEST_F(ScrollTest, ScrollBarControlsReportToTheirDialogWithThemselves)
 {
     ASSERT_TRUE(registerDialog(kBarDialog));
