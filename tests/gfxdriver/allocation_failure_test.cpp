@@ -89,7 +89,7 @@ TEST_P(AllocationFailureTest, ExportsFailWithoutThrowing)
 {
     init();
     std::vector<GfxImage> images;
-    images.reserve(600);  // the test's own pushes never allocate
+    images.reserve(1200);  // the test's own pushes never allocate
     const std::vector<uint32_t> pixels(24 * 24, 0xFF336699);
     auto freeImages = [&] {
         for (GfxImage i : images)
@@ -108,9 +108,11 @@ TEST_P(AllocationFailureTest, ExportsFailWithoutThrowing)
                  images.push_back(api.gfxCreateImage(16, 16));
              freeImages();
          }},
+        // More images than before, so that the records grow again, each
+        // resized by its upload.
         {"gfxCopyPixelData",
          [&] {
-             for (int i = 0; i < 600; ++i) {
+             for (int i = 0; i < 1200; ++i) {
                  images.push_back(api.gfxCreateImage(1, 1));
                  api.gfxCopyPixelData(images.back(), pixels.data(), 24, 24);
              }
