@@ -24,6 +24,14 @@ constexpr int32_t kBandBytes = 256 * 1024;
 constexpr int64_t kMostCells = int64_t(1) << 17;
 
 constexpr uint32_t kSlotMask = 0xFFFFFF;
+
+// A big tileset's tiles come from memory, a cell's copies at once and from
+// all over it, faster than the processor foresees: the tiles of the cell
+// kPrefetchCells ahead are asked for into the second-level cache, the first
+// kPrefetchLines lines of each, once the sources' pixels outgrow this.
+constexpr uint32_t kPrefetchCells = 4;
+constexpr int64_t kPrefetchLines = 4;
+constexpr uint64_t kPrefetchAbove = uint64_t(1) << 20;
 static_assert(uint32_t(OpKind::Copy) == kBandCopy && uint32_t(OpKind::Key) == kBandKey &&
               uint32_t(OpKind::Fill) == kBandFill && uint32_t(OpKind::General) == kBandGeneral);
 
@@ -215,7 +223,10 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&), bool unde
         const int32_t from = std::max(cellTop, bandTop), to = std::min(cellTop + grid_.maskY + 1, bandBottom);
         const int64_t offset = int64_t(from - cellTop) * gridPitch_;
         uint8_t* const rowDst = view_.pixels + int64_t(from) * view_.pitch;
+        const int64_t partBytes = int64_t(to - from) * gridPitch_;
         for (uint32_t cell = rowStart; cell != rowStart + across; ++cell) {
+            if (prefetch_ && cell + kPrefetchCells < rowStart + across)
+                prefetchCell(cell + kPrefetchCells, offset, partBytes);
             const uint32_t depth = depths[cell];
             if (depth == 0 && !underFill)
                 continue;
@@ -250,6 +261,22 @@ void ComposeQueue::resolveSlots()
                 const CellEntry e = entries[cell];
                 entries[cell] = reinterpret_cast<CellEntry>(slots[e >> kCellSlotShift].view.pixels) | (e & kCellKeyed);
             }
+    }
+}
+
+void ComposeQueue::prefetchCell(uint32_t cell, int64_t offset, int64_t bytes) const
+{
+    const uint32_t depth = cellDepth_[cell];
+    if (depth & kCellClipped)
+        return;
+    // The first lines of each tile's part start the fetch; the processor
+    // streams the rest of it.
+    bytes = std::min<int64_t>(bytes, kPrefetchLines * 64);
+    const CellEntry* entry = cellEntries_.data() + cell;
+    for (uint32_t k = 0; k < depth; ++k, entry += grid_.cellCount) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(*entry & ~kCellKeyed) + offset;
+        for (int64_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(p + at, 0, 2);
     }
 }
 
@@ -384,6 +411,10 @@ void ComposeQueue::flush()
     const bool cells = grid_.used;
     if (cells)
         resolveSlots();
+    // Tiles of a set that the second-level cache holds are there already;
+    // asking for them again only costs.
+    prefetch_ = cells && uint64_t(state().sources.size()) * uint64_t(gridPitch_) * uint64_t(grid_.maskY + 1) >
+                             kPrefetchAbove;
     if (frameFill_ && cells) {
         fillRow_.resize(size_t(grid_.maskX + 1) << pixelShift_);
         for (size_t at = 0; at < fillRow_.size(); at += size_t(view_.format.bytes))

@@ -364,6 +364,8 @@ private:
     void gatherCopies(CellJob& job, const uint8_t** keyed, uint32_t cell, uint32_t count, int64_t offset);
     // Turns the copies kept by slot into the pixels they read.
     void resolveSlots();
+    // Asks for the first of `bytes` from `offset` of each tile of a cell.
+    void prefetchCell(uint32_t cell, int64_t offset, int64_t bytes) const;
     // Fills columns [left, left + width) of rows [top, bottom) with the
     // frame's fill.
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
@@ -391,6 +393,7 @@ private:
     bool gridUsable_ = false;
     int32_t gridPitch_ = 0;  // of every tile on the grid
     uint32_t gridTicket_ = 0;  // tileTicketCode of the grid's tiles
+    bool prefetch_ = false;    // the cells' tiles are asked for ahead
     TileGrid grid_;
 
     // A frame usually starts by filling the whole destination. Kept aside
