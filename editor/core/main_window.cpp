@@ -246,6 +246,15 @@ void CEditor::renderView()
     view.toolY0 = rectY0;
     view.toolX1 = rectX1;
     view.toolY1 = rectY1;
+    // A Ctrl+drag shows the block it is copying, from its start cell to the
+    // far cell, while a tile layer is edited.
+    if (rectButton == 0 && (dragState == 1 || dragState == 2) && editMode >= 0 && editMode < MaxLayers) {
+        view.showToolRect = true;
+        view.toolX0 = dragStartX;
+        view.toolY0 = dragStartY;
+        view.toolX1 = dragEndX - 1;
+        view.toolY1 = dragEndY - 1;
+    }
     view.zoom = zoom;
     view.zoomImage = &zoomImage;
     renderMapView(view);

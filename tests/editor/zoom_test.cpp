@@ -141,6 +141,34 @@ TEST_F(ZoomTest, TheZoomedFrameIsTheFrameAtOneWithEveryPixelRepeated)
     }
 }
 
+TEST_F(ZoomTest, TheBlockBeingCopiedIsOutlinedAtTheZoomWhileCtrlIsDragged)
+{
+    zoomKey(2);
+    editor->setScroll(0, 0);
+    const uint32_t ctrl = winsys::MK_CONTROL;
+    auto at = [&](int32_t cellX, int32_t cellY, MouseAction action, MouseButton button, uint32_t keys) {
+        automation::mouseInput(editor->hwndMain, action, button, editor->viewLeft + cellX * 32 + 8,
+                               editor->viewTop + cellY * 32 + 8, keys);
+        pump();
+    };
+    at(3, 2, MouseAction::PRESS, MouseButton::LEFT, winsys::MK_LBUTTON | ctrl);
+    at(1, 4, MouseAction::MOVE, MouseButton::NONE, winsys::MK_LBUTTON | ctrl);
+    paintView();
+    // Columns 1-3 and rows 2-4 at 32 pixels a cell; the outline's pixel at
+    // 1x is two at 2x, and the map's tiles are black.
+    constexpr uint32_t kYellow = 0xFFFF00;
+    for (int32_t x : {32, 33, 100, 126, 127})
+        EXPECT_EQ(viewPixel(x, 64), kYellow) << x;
+    for (int32_t y : {64, 65, 100, 158, 159})
+        EXPECT_EQ(viewPixel(32, y), kYellow) << y;
+    EXPECT_NE(viewPixel(31, 100), kYellow);
+    EXPECT_NE(viewPixel(34, 100), kYellow);
+    EXPECT_NE(viewPixel(100, 66), kYellow);
+    at(1, 4, MouseAction::RELEASE, MouseButton::LEFT, ctrl);
+    paintView();
+    EXPECT_NE(viewPixel(32, 64), kYellow) << "the outline goes with the drag";
+}
+
 struct ClickCase {
     int32_t zoom;
     int32_t viewX, viewY;   // the click, from the view's top-left corner
