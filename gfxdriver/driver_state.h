@@ -50,6 +50,7 @@ private:
         bool used() const { return live != kFree; }
         CImage image;
     };
+    static_assert(sizeof(Slot) == 64, "one cache line a slot");
     Slot& slot(uint32_t index) { return chunks_[(index - 1) / kChunk][(index - 1) % kChunk]; }
     void retire(uint32_t index);
 

@@ -29,6 +29,8 @@ int64_t surfaceBytes(int32_t width, int32_t height)
 
 }  // namespace
 
+display::SurfaceDesc CImage::lockDesc;
+
 int64_t defaultImageBudget()
 {
     const long pages = sysconf(_SC_PHYS_PAGES);

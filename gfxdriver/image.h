@@ -59,7 +59,10 @@ public:
     uint32_t tileTag = display::kNoTileTag;
     // What the surface counts against the budget for images.
     int64_t budgetBytes = 0;
-    display::SurfaceDesc lockDesc;
+    // Filled by lock. The driver holds one lock at a time, so one
+    // description serves every image and the images stay small: a tileset's
+    // slots then take one cache line each.
+    static display::SurfaceDesc lockDesc;
 };
 
 // The budget for all images' surfaces together: a quarter of the physical
