@@ -44,6 +44,11 @@ constexpr int32_t kModeObstructions = 6;
 constexpr int32_t kModeZones = 7;
 constexpr int32_t kModeEntities = 8;
 
+// The copy rectangle being dragged out on a tile layer, if any.
+constexpr int32_t kDragNone = 0;
+constexpr int32_t kDragCopyLayer = 1;    // Ctrl+left: the edited layer
+constexpr int32_t kDragCopyVisible = 2;  // Ctrl+right: every visible layer
+
 // What the left and right buttons do on the edited plane (not on entities).
 constexpr int32_t kToolPen = 0;        // one cell; the pick and the stamps
 constexpr int32_t kToolFill = 1;       // the region of equal cells under the pointer

@@ -1,8 +1,25 @@
 // The application object: start-up, the message loop, shutdown, the main
 // window with its commands, edit modes, file commands and scrolling. There
 // is exactly one, owned by the entry function for the whole run.
+//
+// Its methods live by subject in editor/core:
+//   editor.cpp            start-up, the message loop, shutdown, history changes
+//   main_window.cpp       the main window, tool bar, status bar, layout,
+//                         drawing, scrolling and zoom
+//   command_table.cpp     menu and key commands, edit modes, menu states
+//   editor_tools.cpp      the mouse: strokes, tools, copy drags, entities,
+//                         the status line, tile renumbering
+//   file_commands.cpp     New, Open, Save, Save As, Exit, the title and the
+//                         questions before changes are dropped
+//   dialog_commands.cpp   the property dialogs and New Map
+//   layer_commands.cpp    Add Layer and Entity Properties
+//   recovery_commands.cpp crash recovery: writing, the timer, the offer
+//   interop_commands.cpp  TMX import and export, the picture export (functions
+//                         taking the editor)
+//   startup_open.cpp      a map named on the command line
 #pragma once
 
+#include "editor/core/commands.h"
 #include "editor/history/edit_history.h"
 #include "editor/map/map.h"
 #include "editor/recovery/recovery_keeper.h"
@@ -175,7 +192,7 @@ public:
     // ("untitled" without a file).
     bool documentTitled = false;
     int32_t editMode = 0;
-    int32_t dragState = 0;
+    int32_t dragState = kDragNone;
     int32_t leftTile = 0;
     int32_t rightTile = 0;
     int32_t currentZone = 0;

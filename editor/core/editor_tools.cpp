@@ -266,17 +266,17 @@ void CEditor::leftTool(int32_t column, int32_t row, uint32_t keyFlags)
     }
     if (!isTileMode(editMode))
         return;
-    if (dragState == 1) {
+    if (dragState == kDragCopyLayer) {
         dragEndX = column + 1;
         dragEndY = row + 1;
         repaint();
-    } else if (dragState == 2) {
+    } else if (dragState == kDragCopyVisible) {
         // the right button's drag owns the tools
     } else if (keyFlags & MK_SHIFT) {
         leftTile = map.tileAt(column, row, editMode);
         repaint();
     } else if (keyFlags & MK_CONTROL) {
-        startDrag(column, row, 1);
+        startDrag(column, row, kDragCopyLayer);
     } else {
         const auto tile = static_cast<uint16_t>(leftTile);
         strokeTo(last, editMode, column, row,
@@ -329,12 +329,12 @@ void CEditor::leftRelease()
 {
     strokeCells[0].valid = false;
     areaRelease(true);
-    if (!isTileMode(editMode) || dragState != 1)
+    if (!isTileMode(editMode) || dragState != kDragCopyLayer)
         return;
     normaliseAxis(dragStartX, dragEndX);
     normaliseAxis(dragStartY, dragEndY);
     map.copyRect(clipboard, dragStartX, dragStartY, dragEndX, dragEndY, editMode);
-    dragState = 0;
+    dragState = kDragNone;
     repaint();
 }
 
@@ -357,14 +357,14 @@ void CEditor::rightTool(int32_t column, int32_t row, uint32_t keyFlags)
     }
     if (!isTileMode(editMode))
         return;
-    if (dragState == 2) {
+    if (dragState == kDragCopyVisible) {
         dragEndX = column + 1;
         dragEndY = row + 1;
         repaint();
-    } else if (dragState == 1) {
+    } else if (dragState == kDragCopyLayer) {
         // the left button's drag owns the tools
     } else if (keyFlags & MK_CONTROL) {
-        startDrag(column, row, 2);
+        startDrag(column, row, kDragCopyVisible);
     } else {
         // The stamp follows the pointer's cell through every cell it passes.
         strokeTo(last, editMode, column, row,
@@ -377,12 +377,12 @@ void CEditor::rightRelease()
 {
     strokeCells[1].valid = false;
     areaRelease(false);
-    if (!isTileMode(editMode) || dragState != 2)
+    if (!isTileMode(editMode) || dragState != kDragCopyVisible)
         return;
     normaliseAxis(dragStartX, dragEndX);
     normaliseAxis(dragStartY, dragEndY);
     map.copyRectVisible(clipboard, dragStartX, dragStartY, dragEndX, dragEndY);
-    dragState = 0;
+    dragState = kDragNone;
     repaint();
 }
 

@@ -177,7 +177,7 @@ void CEditor::recoveryTick()
 {
     // Not in the middle of an action: a button held, a step open, or a
     // dialog or message box in front of the main window.
-    const bool busy = leftDown || rightDown || middleDown || dragState != 0 || history.inStep() ||
+    const bool busy = leftDown || rightDown || middleDown || dragState != kDragNone || history.inStep() ||
                       !hwndMain || !isWindowEnabled(hwndMain);
     const std::string originalMap = fileName[0] != '\0' ? absoluteName(fileName) : std::string();
     const std::string originalTileset = absoluteName(map.tilesetName());

@@ -124,7 +124,7 @@ TEST_F(ToolsTest, CtrlLeftDragCopiesTheNormalisedRectangle) {
     };
     for (const Case& c : cases) {
         drag(MouseButton::LEFT, c.path, MK_CONTROL);
-        EXPECT_EQ(editor->dragState, 0);
+        EXPECT_EQ(editor->dragState, kDragNone);
         ASSERT_EQ(editor->clipboard.blockWidth(), c.w);
         ASSERT_EQ(editor->clipboard.blockHeight(), c.h);
         EXPECT_FALSE(editor->clipboard.allLayers());
@@ -309,11 +309,11 @@ TEST_F(ToolsTest, AWheelStepEndsADragAndCopiesWhatItReached) {
     numberLayer(0, 100);
     mouse(MouseAction::PRESS, MouseButton::LEFT, 5, 5, MK_LBUTTON | MK_CONTROL);
     mouse(MouseAction::MOVE, MouseButton::NONE, 7, 6, MK_LBUTTON | MK_CONTROL);
-    EXPECT_EQ(editor->dragState, 1);
+    EXPECT_EQ(editor->dragState, kDragCopyLayer);
     ASSERT_TRUE(automation::mouseInput(editor->hwndMain, MouseAction::WHEEL, MouseButton::NONE, px(7), py(6),
                                        MK_LBUTTON, winsys::WHEEL_DELTA));
     pump();
-    EXPECT_EQ(editor->dragState, 0);
+    EXPECT_EQ(editor->dragState, kDragNone);
     EXPECT_EQ(editor->clipboard.blockWidth(), 3);
     EXPECT_EQ(editor->clipboard.blockHeight(), 2);
     EXPECT_EQ(clipboardBlock(0), (std::vector<uint16_t>{155, 156, 157, 165, 166, 167}));
@@ -332,17 +332,17 @@ TEST_F(ToolsTest, ADragWaitsThroughOtherModesUntilATileModeSeesTheRelease) {
     mouse(MouseAction::MOVE, MouseButton::NONE, 3, 3, MK_LBUTTON | MK_CONTROL);
     command(CMD_EDIT_MODE_FIRST + kModeObstructions);
     mouse(MouseAction::RELEASE, MouseButton::LEFT, 3, 3, 0);
-    EXPECT_EQ(editor->dragState, 1);
+    EXPECT_EQ(editor->dragState, kDragCopyLayer);
     EXPECT_EQ(editor->clipboard.blockWidth(), 0);
     command(CMD_EDIT_MODE_FIRST + 0);
     mouse(MouseAction::MOVE, MouseButton::NONE, 9, 9, 0);
-    EXPECT_EQ(editor->dragState, 0);
+    EXPECT_EQ(editor->dragState, kDragNone);
     EXPECT_EQ(clipboardBlock(0), (std::vector<uint16_t>{122, 123, 132, 133}));
     // While the left drag lasts the right button has no tile tool.
     mouse(MouseAction::PRESS, MouseButton::LEFT, 1, 1, MK_LBUTTON | MK_CONTROL);
     mouse(MouseAction::PRESS, MouseButton::RIGHT, 6, 6, MK_LBUTTON | MK_RBUTTON);
     EXPECT_EQ(editor->map.tileAt(6, 6, 0), 166);
-    EXPECT_EQ(editor->dragState, 1);
+    EXPECT_EQ(editor->dragState, kDragCopyLayer);
 }
 
 }  // namespace
