@@ -176,7 +176,8 @@ struct Entity {
 
 class Importer {
 public:
-    Importer(std::string path, std::string tilesetName) : path_(std::move(path)), tilesetName_(std::move(tilesetName))
+    Importer(std::string path, std::string tilesetName, size_t documentLimit)
+        : path_(std::move(path)), tilesetName_(std::move(tilesetName)), documentLimit_(documentLimit)
     {
     }
 
@@ -204,6 +205,7 @@ private:
 
     std::string path_;
     std::string tilesetName_;
+    size_t documentLimit_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t tileW_ = 0;
@@ -229,8 +231,10 @@ void Importer::parseDocument(pugi::xml_document& doc, const std::string& file, s
         refuseFile(file, why);
     if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
         std::vector<uint8_t> plain;
-        if (!inflateAll(bytes.data(), bytes.size(), 16 + MAX_WBITS, 0, plain, false))
+        if (!inflateAll(bytes.data(), bytes.size(), 16 + MAX_WBITS, documentLimit_, plain, true))
             refuseFile(file, "the gzip data is damaged");
+        if (plain.size() > documentLimit_)
+            refuseFile(file, "the gzip data expands to more than " + std::to_string(documentLimit_) + " bytes");
         bytes.swap(plain);
     }
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
@@ -978,10 +982,10 @@ void Importer::run(CMap& map, CTileset& tileset)
 }  // namespace
 
 bool importTmx(const std::string& tmxPath, const std::string& tilesetName, CMap& map, CTileset& tileset,
-               InteropError& error)
+               InteropError& error, size_t documentLimit)
 {
     try {
-        Importer importer(tmxPath, tilesetName);
+        Importer importer(tmxPath, tilesetName, documentLimit);
         importer.run(map, tileset);
         return true;
     } catch (const Refusal& refusal) {

@@ -274,6 +274,31 @@ TEST_F(TmxImport, RefusesWhatAnEngineMapCannotHold)
     }
 }
 
+// A whole gzip-compressed file is read only up to the document limit, so a
+// few kilobytes cannot expand into gigabytes; within the limit it imports.
+TEST_F(TmxImport, AGzipFileStopsAtTheDocumentLimit)
+{
+    const std::string xml = mapXml(1, 1, kTile, kTile, sheet() + csvLayer("L", 1, 1, {1})) + "<!--" +
+                            std::string(200000, ' ') + "-->";
+    const std::vector<uint8_t> packed = zlibBytes(std::vector<uint8_t>(xml.begin(), xml.end()), true);
+    ASSERT_LT(packed.size(), 4096u);
+    testing_support::writeBytes("m.tmx", packed);
+    const struct {
+        size_t limit;
+        bool ok;
+    } cases[] = {{4096, false}, {xml.size() - 1, false}, {xml.size(), true}, {kTmxDocumentLimit, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        CMap map;
+        CTileset tiles;
+        InteropError error;
+        EXPECT_EQ(importTmx("m.tmx", "x.tix", map, tiles, error, c.limit), c.ok) << error.reason;
+        if (!c.ok) {
+            EXPECT_NE(error.reason.find("the gzip data expands to more than"), std::string::npos) << error.reason;
+        }
+    }
+}
+
 TEST_F(TmxImport, RotationNeedsSquareTiles)
 {
     savePng("wide.png", tileSheet(4, 2, 1, 1));
