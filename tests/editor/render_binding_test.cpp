@@ -356,4 +356,33 @@ TEST_F(DriverImages, CachesOfOneTilesetShareTheirImages)
     }
 }
 
+// Thousands of shared images made and let go in a scattered order: both
+// caches keep finding the same images, and each image made is freed once.
+TEST_F(DriverImages, ManySharedImagesComeAndGoInAnyOrder)
+{
+    driver.clear();
+    CTileset ts;
+    ASSERT_TRUE(ts.resetTiles(4, 1, 1, 3000));
+    for (size_t b = 0; b < ts.pixelBytes(); ++b)
+        ts.pixels()[b] = static_cast<uint8_t>(b * 7 + 1);
+    {
+        CTileImageCache main;
+        CTileImageCache selector;
+        ASSERT_TRUE(main.buildFromTileset(ts));
+        ASSERT_TRUE(selector.buildFromTileset(ts));
+        CTileBuffer buffer;
+        for (int32_t round = 0; round < 4; ++round) {
+            ts.copyTile(buffer, round);
+            for (int32_t i = round; i < ts.tileCount(); i += 3 + round)
+                ts.pasteTile(buffer, (i * 1237) % ts.tileCount());
+            ASSERT_TRUE(main.buildFromTileset(ts));
+            ASSERT_TRUE(selector.buildFromTileset(ts));
+            for (int32_t i = 0; i < ts.tileCount(); ++i)
+                ASSERT_EQ(main.images()[i], selector.images()[i]) << round << " " << i;
+        }
+        EXPECT_EQ(shownTiles(driver, selector), expectedTiles(ts));
+    }
+    EXPECT_EQ(driver.count("gfxFreeImage"), driver.count("gfxCreateImage"));
+}
+
 }  // namespace
