@@ -248,7 +248,7 @@ void CEditor::renderView()
     view.toolY1 = rectY1;
     // A Ctrl+drag shows the block it is copying, from its start cell to the
     // far cell, while a tile layer is edited.
-    if (rectButton == 0 && (dragState == 1 || dragState == 2) && editMode >= 0 && editMode < MaxLayers) {
+    if (rectButton == 0 && dragState != kDragNone && editMode >= 0 && editMode < MaxLayers) {
         view.showToolRect = true;
         view.toolX0 = dragStartX;
         view.toolY0 = dragStartY;
