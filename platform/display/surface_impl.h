@@ -154,7 +154,7 @@ constexpr uint32_t kCellDepth = 8;  // copies a cell keeps
 // is recorded: anything that could move a source's pixels runs the
 // recorded work first, and running then needs no look-up per copy.
 // A whole tile placed from a tile slot keeps the slot's number instead
-// (kCellBySlot), read when the cell runs: the slot table is larger than the
+// (kCellBySlot), read when the frame runs: the slot table is larger than the
 // caches with a big tileset, and looking it up while recording would wait
 // on memory at every blit.
 using CellEntry = uintptr_t;
@@ -263,9 +263,6 @@ public:
             return true;
         return recordOffGrid(id, source, d, sx, sy, keyed);
     }
-    // A whole tile at (x, y) whose source entry is `source`, of the
-    // destination's format: kept in its cell when it is of the grid's size
-    // and the grid takes it. False leaves everything as it was.
     // Whether a tile of a slot with this ticket, blitted under `tag`, is of
     // the grid's size and the destination's format under that tag.
     __attribute__((always_inline)) bool takesTicket(uint32_t ticket, uint32_t tag) const
@@ -283,6 +280,9 @@ public:
     }
     // placeSlotTile of a tile that `clip` cuts.
     bool placeCutSlotTile(uint32_t slot, int32_t x, int32_t y, const Rect& clip, bool keyed);
+    // A whole tile at (x, y) whose source entry is `source`, of the
+    // destination's format: kept in its cell when it is of the grid's size
+    // and the grid takes it. False leaves everything as it was.
     __attribute__((always_inline)) bool placeWholeTile(const SourceSlot& source, int32_t x, int32_t y, bool keyed)
     {
         // A usable grid means the row kernels are in use.
