@@ -3,7 +3,9 @@
 // tilesets of 256, 10,000 and 65,535 distinct tiles; next to it memcpy of the
 // same bytes, one pair of buffers six times (they stay in the last-level
 // cache when they fit: the 16-bit pair is 8 MB, the 32-bit one 16 MB) and
-// six distinct frames from memory. Then the present of that frame next to
+// six distinct frames from memory, and a read of as many distinct tile
+// bytes as the frame draws, the most memory gives one thread for a frame
+// whose every tile is new to the caches. Then the present of that frame next to
 // one memcpy, and the cost of building tile images: gfxCreateImage and
 // gfxCopyPixelData of a 16 x 16 tile, each on its own. The frame and the
 // present also report their ratio to the six passes measured frame by frame
