@@ -246,8 +246,13 @@ bool enableMenuItem(Hmenu menu, uint32_t id, bool enable)
     MenuObject::Item* item = menu ? findItem(menu, id) : nullptr;
     if (!item)
         return false;
-    item->flags = enable ? (item->flags & ~MF_GRAYED) : (item->flags | MF_GRAYED);
-    refreshBar(menu);
+    const uint32_t flags = enable ? (item->flags & ~MF_GRAYED) : (item->flags | MF_GRAYED);
+    // The bar is built afresh on a change, which costs milliseconds: callers
+    // may set the same state after every edit.
+    if (flags != item->flags) {
+        item->flags = flags;
+        refreshBar(menu);
+    }
     return true;
 }
 
@@ -256,8 +261,11 @@ bool checkMenuItem(Hmenu menu, uint32_t id, bool check)
     MenuObject::Item* item = menu ? findItem(menu, id) : nullptr;
     if (!item)
         return false;
-    item->flags = check ? (item->flags | MF_CHECKED) : (item->flags & ~MF_CHECKED);
-    refreshBar(menu);
+    const uint32_t flags = check ? (item->flags | MF_CHECKED) : (item->flags & ~MF_CHECKED);
+    if (flags != item->flags) {
+        item->flags = flags;
+        refreshBar(menu);
+    }
     return true;
 }
 
