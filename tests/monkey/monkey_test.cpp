@@ -533,15 +533,20 @@ TEST_F(MonkeyTest, RandomUseKeepsTheEditorAliveAndItsFilesSound)
     lastGood_ = "start.map";
     automation::setDialogCallback([this](winsys::Hwnd dialog, const std::string& name) { onDialog(dialog, name); });
 
+    size_t fatalChecked = 0;
     while (events_ < count) {
         step();
         if (HasFatalFailure() || quitQueued() || !winsys::isWindow(editor->hwndMain)) {
             ADD_FAILURE() << "the editor quit or lost its window at event " << events_ << "\n" << recent();
             break;
         }
-        for (const auto& box : automation::messageBoxes())
-            if (box.caption == "Fatal Error") {
-                ADD_FAILURE() << "fatal error \"" << box.text << "\" at event " << events_ << "\n" << recent();
+        // Only the boxes shown since the last look: a long run shows tens of
+        // thousands.
+        const auto& boxes = automation::messageBoxes();
+        for (; fatalChecked < boxes.size(); ++fatalChecked)
+            if (boxes[fatalChecked].caption == "Fatal Error") {
+                ADD_FAILURE() << "fatal error \"" << boxes[fatalChecked].text << "\" at event " << events_ << "\n"
+                              << recent();
                 events_ = count;
                 break;
             }
