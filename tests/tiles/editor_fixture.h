@@ -61,6 +61,20 @@ protected:
     std::unique_ptr<CEditor> editor;
 };
 
+// The editor with its tile selector open over coloured tiles: where the
+// tile editor's tests start.
+class ColouredSelectorFixture : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        openSelector();
+        colourTiles();
+    }
+};
+
 // A pixel of a window's client area as shown (0xRRGGBB); 0xDEADBEEF outside.
 uint32_t shownPixel(winsys::Hwnd window, int32_t x, int32_t y);
 

@@ -44,17 +44,7 @@ bool isBoard(uint32_t rgb)
     return rgb == CPixelEditor::kCheckerLight || rgb == CPixelEditor::kCheckerDark;
 }
 
-class PixelHabitsTest : public EditorFixture {
-protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        openSelector();
-        colourTiles();
-    }
-};
+class PixelHabitsTest : public ColouredSelectorFixture {};
 
 TEST_F(PixelHabitsTest, AStrokeAfterUndoPaintsTheSamePixelAgain)
 {

@@ -45,17 +45,7 @@ void paintPixel(Hwnd dialog, const CPixelEditor& pixels, int32_t column, int32_t
     click(dialog, p.x, p.y, left);
 }
 
-class PixelEditorTest : public EditorFixture {
-protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        openSelector();
-        colourTiles();
-    }
-};
+class PixelEditorTest : public ColouredSelectorFixture {};
 
 TEST_F(PixelEditorTest, ReadOutsStartWithBlackOnTrueColourAndIndicesOneAndZeroOnPalettes)
 {

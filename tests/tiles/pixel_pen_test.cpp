@@ -44,17 +44,7 @@ std::set<Pixel> inked(const CPixelEditor& pixels)
     return found;
 }
 
-class PixelPenTest : public EditorFixture {
-protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        openSelector();
-        colourTiles();
-    }
-};
+class PixelPenTest : public ColouredSelectorFixture {};
 
 TEST_F(PixelPenTest, AStrokeFillsEveryPixelBetweenItsMessagesAsOneUndoStep)
 {

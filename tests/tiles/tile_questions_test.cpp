@@ -29,17 +29,7 @@ struct Case {
     Answer answer;
 };
 
-class TileQuestionTest : public EditorFixture, public ::testing::WithParamInterface<Case> {
-protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        openSelector();
-        colourTiles();
-    }
-};
+class TileQuestionTest : public ColouredSelectorFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(TileQuestionTest, AsksOnlyAboutEditsNotWrittenBack)
 {
