@@ -16,7 +16,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from xdesktop import XDesktop, fail, grab  # noqa: E402
+from xdesktop import XDesktop, fail, find_view, grab  # noqa: E402
 
 MAP_SIDE = 100      # the default map
 TILE = 16           # the default tileset's tiles
@@ -45,12 +45,7 @@ def main():
 
         # The view is the black area below the tool bar; its top-left pixel
         # is cell (0,0) of the unscrolled map.
-        pixels = grab(display, wx + 300, wy, 1, wh)
-        top = next((y for y in range(1, len(pixels) - 100)
-                    if pixels[y - 1] != 0 and all(p == 0 for p in pixels[y:y + 100])), None)
-        if top is None:
-            fail("could not find the map view")
-        view_x, view_y = wx, wy + top
+        view_x, view_y = find_view(display, wx, wy, wh)
 
         def cell(cx, cy):
             return view_x + cx * TILE + TILE // 2, view_y + cy * TILE + TILE // 2

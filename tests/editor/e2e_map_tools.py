@@ -11,12 +11,11 @@ picture as before. Screenshots of each stage are kept as PNGs.
 Usage: e2e_map_tools.py TARNIX RUN_FOLDER SCREENSHOT_PREFIX"""
 
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
+from xdesktop import XDesktop, fail, grab, wait_exit, write_png  # noqa: E402
 
 CLEAN_TITLE = r"^Tarnix 0\.999 - \[demo\.map\]$"
 CHANGED_TITLE = r"^Tarnix 0\.999 - \[\*demo\.map\]$"
@@ -147,12 +146,7 @@ def main():
         box = s.other_window(editor.pid, {main_window, selector})
         s.xdo("windowactivate", "--sync", box, pause=0.4)
         s.xdo("key", "alt+n", pause=0.8)
-        try:
-            code = editor.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the editor did not end after Don't Save")
-        if code != 0:
-            fail("the editor exited with %d" % code)
+        wait_exit(editor, "after Don't Save")
         print("OK: fill, rectangle and replace each undone with Ctrl+Z; a tile insert kept the picture; "
               "screenshots " + prefix + "-*.png")
 

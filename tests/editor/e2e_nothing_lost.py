@@ -11,11 +11,10 @@ screenshot of the painted view is kept as a PNG.
 Usage: e2e_nothing_lost.py TARNIX RUN_FOLDER SCREENSHOT_PNG"""
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
+from xdesktop import XDesktop, fail, grab, wait_exit, write_png  # noqa: E402
 
 CLEAN_TITLE = r"^Tarnix 0\.999 - \[demo\.map\]$"
 CHANGED_TITLE = r"^Tarnix 0\.999 - \[\*demo\.map\]$"
@@ -87,12 +86,7 @@ def main():
         box = s.other_window(editor.pid, [main_window])
         s.xdo("windowactivate", "--sync", box, pause=0.4)
         s.xdo("key", "alt+n", pause=0.8)
-        try:
-            code = editor.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the editor did not end after Don't Save")
-        if code != 0:
-            fail("the editor exited with %d" % code)
+        wait_exit(editor, "after Don't Save")
         with open(os.path.join(folder, "demo.map"), "rb") as saved:
             if saved.read() != map_bytes:
                 fail("Don't Save changed demo.map")

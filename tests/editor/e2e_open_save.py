@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
+from xdesktop import XDesktop, fail, grab, wait_exit, write_png  # noqa: E402
 
 EDITED_FRAME = 0xFF0000   # the red frame of the tool-bar image of the layer being edited
 
@@ -102,12 +102,7 @@ def main():
         s.xdo("windowactivate", "--sync", main_window, pause=0.4)
         s.xdo("key", "alt+f", pause=0.4)
         s.xdo("key", "x", pause=0.4)
-        try:
-            code = editor.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the editor did not exit after File/Exit")
-        if code != 0:
-            fail("the editor exited with %d" % code)
+        wait_exit(editor, "after File/Exit")
 
         expected = os.path.join(folder, "expected.map")
         subprocess.run([tool, "map-resave", os.path.join(folder, "demo.map"), expected], check=True)

@@ -22,7 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
+from xdesktop import XDesktop, fail, grab, wait_exit, write_png  # noqa: E402
 
 CLEAN_TITLE = r"^Tarnix 0\.999 - \[demo\.map\]$"
 CHANGED_TITLE = r"^Tarnix 0\.999 - \[\*demo\.map\]$"
@@ -174,12 +174,7 @@ def main():
 
         s.xdo("key", "alt+f", pause=0.4)
         s.xdo("key", "x", pause=0.4)
-        try:
-            code = editor.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the editor did not exit after File/Exit")
-        if code != 0:
-            fail("the editor exited with %d" % code)
+        wait_exit(editor, "after File/Exit")
         print("OK: painted, deleted a tile, killed with SIGKILL, recovered on restart, saved; screenshot in " +
               screenshot)
 

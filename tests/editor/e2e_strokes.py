@@ -22,7 +22,7 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
+from xdesktop import XDesktop, fail, find_view, grab, wait_exit, write_png  # noqa: E402
 
 TILE = 16           # the default tileset's tiles
 MAP_SIDE = 100      # the default map
@@ -72,12 +72,7 @@ def main():
 
         # The view is the black area below the tool bar; its top-left pixel
         # is cell (0,0) of the unscrolled map.
-        column = grab(display, wx + 300, wy, 1, wh)
-        top = next((y for y in range(1, len(column) - 100)
-                    if column[y - 1] != 0 and all(p == 0 for p in column[y:y + 100])), None)
-        if top is None:
-            fail("could not find the map view")
-        view_x, view_y = wx, wy + top
+        view_x, view_y = find_view(display, wx, wy, wh)
 
         def cell(cx, cy):
             return view_x + cx * TILE + TILE // 2, view_y + cy * TILE + TILE // 2
@@ -152,12 +147,7 @@ def main():
             fail("the added layer is not an empty default layer: %r" % new)
 
         s.xdo("key", "alt+F4", pause=0.8)
-        try:
-            code = editor.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the editor did not end when its window was closed")
-        if code != 0:
-            fail("the editor exited with %d" % code)
+        wait_exit(editor, "when its window was closed")
         print("OK: both swipes painted every cell of their lines; Add Layer gave the demo map its fourth layer; "
               "screenshots " + prefix + "-*.png")
 

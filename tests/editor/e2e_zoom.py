@@ -19,7 +19,7 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import XDesktop, fail, grab, write_png  # noqa: E402
+from xdesktop import XDesktop, fail, grab, wait_exit, write_png  # noqa: E402
 
 CLEAN_TITLE = r"^Tarnix 0\.999 - \[demo\.map\]$"
 CHANGED_TITLE = r"^Tarnix 0\.999 - \[\*demo\.map\]$"
@@ -104,12 +104,7 @@ def main():
                 fail("%d cells of %s changed" % (len(cells), name))
 
         s.xdo("key", "alt+F4", pause=0.8)
-        try:
-            code = editor.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the editor did not end after Alt+F4 with nothing unsaved")
-        if code != 0:
-            fail("the editor exited with %d" % code)
+        wait_exit(editor, "after Alt+F4 with nothing unsaved")
         print("OK: at 2x the click painted cell (%d,%d) of layer 1, a %d x %d area under the pointer; "
               "screenshot %s" % (painted % map_width, painted // map_width, width, height, screenshot))
 

@@ -102,6 +102,28 @@ def grab(display, x, y, w, h):
         x11.XCloseDisplay(d)
 
 
+def wait_exit(process, after, timeout=15):
+    """Fails unless the process ends, with exit code 0, within the timeout;
+    after says what should have ended it."""
+    try:
+        code = process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        fail("the editor did not end " + after)
+    if code != 0:
+        fail("the editor exited with %d" % code)
+
+
+def find_view(display, wx, wy, wh):
+    """The screen point of cell (0,0) of an unscrolled map: the top-left of
+    the black view below the tool bar of the main window at (wx, wy)."""
+    column = grab(display, wx + 300, wy, 1, wh)
+    top = next((y for y in range(1, len(column) - 100)
+                if column[y - 1] != 0 and all(p == 0 for p in column[y:y + 100])), None)
+    if top is None:
+        fail("could not find the map view")
+    return wx, wy + top
+
+
 def write_png(path, pixels, w, h):
     """Writes 0xRRGGBB pixels as an RGB PNG (test artefacts)."""
     rows = bytearray()
