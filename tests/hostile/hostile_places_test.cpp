@@ -36,6 +36,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <ostream>
 #include <vector>
 
 namespace editor_test {
@@ -98,6 +99,12 @@ struct PlaceCase {
     Place place;
     const char* reason;  // what the refusal says
 };
+
+// The case's name in test output, in place of its bytes.
+void PrintTo(const PlaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const PlaceCase kPlaces[] = {
     {"Fifo", Place::kFifo, "is not a regular file (it is a named pipe)"},
