@@ -77,6 +77,7 @@ void drawFrame(MapView& view)
     drawZoneOverlay(view);
     drawEntityMarkers(view);
     drawGrid(view);
+    drawMapBorder(view);
     drawToolRect(view);
 }
 
@@ -205,6 +206,33 @@ void drawGrid(MapView& view)
             gfx.gfxLine(screen, static_cast<int32_t>(left), static_cast<int32_t>(y), static_cast<int32_t>(right),
                         static_cast<int32_t>(y), colour);
     }
+}
+
+void drawMapBorder(MapView& view)
+{
+    const int32_t tw = view.tileWidth;
+    const int32_t th = view.tileHeight;
+    if (tw < 1 || th < 1 || view.map.layerCount() < 1)
+        return;
+    LayerInfo info{};
+    view.map.getLayerInfo(info, 0);
+    const int64_t px = parallax(view.scrollX, info.parallaxMultX, info.parallaxDivX);
+    const int64_t py = parallax(view.scrollY, info.parallaxMultY, info.parallaxDivY);
+    // The frame lies on the pixels just outside layer 0, where the grid's
+    // lines stop, so it never covers a cell; sides beyond the view are cut
+    // by the clip, and coordinates are kept near the view to stay in 32 bits.
+    auto near = [](int64_t v, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(v, -2, size + 2)); };
+    const int32_t l = near(-px - 1, view.viewWidth);
+    const int32_t t = near(-py - 1, view.viewHeight);
+    const int32_t r = near(int64_t{info.width} * tw - px, view.viewWidth);
+    const int32_t b = near(int64_t{info.height} * th - py, view.viewHeight);
+    const GfxHandle screen = gfx.gfxGetScreenImage();
+    const int32_t colour = gfx.gfxPackPixel(kMapBorderGrey, kMapBorderGrey, kMapBorderGrey, 255);
+    // The driver leaves a line's end point out, so each side runs one past.
+    gfx.gfxLine(screen, l, t, r + 1, t, colour);
+    gfx.gfxLine(screen, l, b, r + 1, b, colour);
+    gfx.gfxLine(screen, l, t, l, b + 1, colour);
+    gfx.gfxLine(screen, r, t, r, b + 1, colour);
 }
 
 void drawToolRect(MapView& view)

@@ -14,6 +14,9 @@ class CGfxImage;
 class CTileImageCache;
 
 constexpr int32_t kMaxZoom = 4;
+// The grey of the frame around the map's edge: it stands out from the
+// black beyond the map and from the grid's darker lines.
+constexpr uint8_t kMapBorderGrey = 160;
 
 // What a frame reads, borrowed from the editor for the one call. The scroll
 // position is by reference: an overlay on a map that fits the view resets
@@ -53,4 +56,5 @@ void drawObstructionOverlay(MapView& view);
 void drawZoneOverlay(MapView& view);
 void drawEntityMarkers(MapView& view);
 void drawGrid(MapView& view);
+void drawMapBorder(MapView& view);
 void drawToolRect(MapView& view);

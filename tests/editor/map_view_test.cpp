@@ -1,6 +1,7 @@
 // The map view's pixels, read back from the main window's client surface.
 #include "editor/core/commands.h"
 #include "editor/render/cell_marks.h"
+#include "editor/render/map_view.h"
 #include "tests/editor/editor_fixture.h"
 
 #include "platform/winsys/messages.h"
@@ -255,6 +256,38 @@ TEST_F(MapViewTest, OverlayOnANarrowMapResetsTheHorizontalScroll)
     paintView();
     EXPECT_EQ(at(0), kGreen);
     EXPECT_EQ(at(96), kBlue);
+}
+
+// The frame around the map lies on the first pixels past its last cell, at
+// 1x, scrolled and zoomed, and never over a cell.
+TEST_F(MapViewTest, BorderRunsJustOutsideTheMapsLastCell)
+{
+    constexpr uint32_t kBorder = uint32_t{kMapBorderGrey} * 0x010101;
+    struct Case {
+        int32_t width, height, scrollX, zoom;
+        int32_t right, bottom;   // the border's column and row in view pixels
+    };
+    for (const Case c : {Case{20, 10, 0, 1, 320, 160}, Case{60, 10, 400, 1, 560, 160}, Case{10, 5, 0, 2, 320, 160}}) {
+        SCOPED_TRACE(c.width);
+        ASSERT_TRUE(editor->map.resize(c.width, c.height));
+        fillLayer(0, 1);
+        editor->setZoom(c.zoom);
+        editor->setScroll(c.scrollX, 0);
+        pump();
+        ASSERT_EQ(editor->scrollX, c.scrollX);
+        paintView();
+        const int32_t thick = c.zoom;
+        EXPECT_EQ(at(c.right - 1, 0), kGreen);
+        EXPECT_EQ(at(c.right, 0), kBorder);
+        EXPECT_EQ(at(c.right + thick - 1, c.bottom / 2), kBorder);
+        EXPECT_EQ(at(c.right + thick, 0), kClear);
+        EXPECT_EQ(at(0, c.bottom - 1), kGreen);
+        EXPECT_EQ(at(0, c.bottom), kBorder);
+        EXPECT_EQ(at(c.right / 2, c.bottom + thick - 1), kBorder);
+        EXPECT_EQ(at(0, c.bottom + thick), kClear);
+        EXPECT_EQ(at(c.right, c.bottom), kBorder);   // the corner is closed
+        EXPECT_EQ(at(c.right + thick, c.bottom + thick), kClear);
+    }
 }
 
 }  // namespace
