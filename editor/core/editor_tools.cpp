@@ -274,6 +274,7 @@ void CEditor::leftTool(int32_t column, int32_t row, uint32_t keyFlags)
         // the right button's drag owns the tools
     } else if (keyFlags & MK_SHIFT) {
         leftTile = map.tileAt(column, row, editMode);
+        tileSelector.markTile(leftTile);
         repaint();
     } else if (keyFlags & MK_CONTROL) {
         startDrag(column, row, kDragCopyLayer);

@@ -216,6 +216,7 @@ LResult CEditor::windowProc(uint32_t message, WParam wParam, LParam lParam)
         return 0;
     case UM_SETLEFTTILE:
         leftTile = static_cast<int32_t>(wParam);
+        tileSelector.markTile(leftTile);
         return 0;
     case UM_SETRIGHTTILE:
         rightTile = static_cast<int32_t>(wParam);
@@ -382,10 +383,12 @@ void CEditor::wheelStep(bool forward)
     // Without tiles there is nothing to choose: the left tile stays 0.
     if (count < 1) {
         leftTile = 0;
+        tileSelector.markTile(leftTile);
         return;
     }
     if (forward)
         leftTile = static_cast<int32_t>(((static_cast<int64_t>(leftTile) + 1) % count + count) % count);
     else
         leftTile = leftTile <= 0 ? count - 1 : leftTile - 1;
+    tileSelector.markTile(leftTile);
 }

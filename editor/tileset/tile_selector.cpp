@@ -220,7 +220,45 @@ void CTileSelector::draw()
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t k = 0; k < cols; ++k)
             images_.blitTile(k * cellWidth(), r * cellHeight(), (topRow_ + r) * cols + k);
+    drawMark(cols, rows);
     gfx.gfxShowPage();
+}
+
+void CTileSelector::drawMark(int32_t cols, int32_t rows)
+{
+    if (cols < 1 || markedTile_ < 0 || markedTile_ >= images_.tileCount())
+        return;
+    const int32_t row = markedTile_ / cols - topRow_;
+    if (row < 0 || row >= rows)
+        return;
+    // Two rings on the tile's own edge, white outside and black inside, so
+    // the frame shows on any tile and the black gaps between cells stay.
+    const int32_t x = markedTile_ % cols * cellWidth();
+    const int32_t y = row * cellHeight();
+    const GfxHandle screen = gfx.gfxGetScreenImage();
+    const int32_t colours[] = {gfx.gfxPackPixel(255, 255, 255, 255), gfx.gfxPackPixel(0, 0, 0, 255)};
+    for (int32_t ring = 0; ring < 2; ++ring) {
+        const int32_t l = x + ring;
+        const int32_t t = y + ring;
+        const int32_t r = x + images_.tileWidth() - 1 - ring;
+        const int32_t b = y + images_.tileHeight() - 1 - ring;
+        if (r < l || b < t)
+            break;
+        // The driver leaves a line's end point out, so each side runs one past.
+        gfx.gfxLine(screen, l, t, r + 1, t, colours[ring]);
+        gfx.gfxLine(screen, l, b, r + 1, b, colours[ring]);
+        gfx.gfxLine(screen, l, t, l, b + 1, colours[ring]);
+        gfx.gfxLine(screen, r, t, r, b + 1, colours[ring]);
+    }
+}
+
+void CTileSelector::markTile(int32_t index)
+{
+    if (index == markedTile_)
+        return;
+    markedTile_ = index;
+    if (visible_ && window_)
+        postMessage(window_, WM_PAINT, 0, 0);
 }
 
 void CTileSelector::onSize(uint32_t sizeType)

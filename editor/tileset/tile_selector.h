@@ -54,6 +54,10 @@ public:
     // Who keeps the map's numbering (null: nobody).
     void setNumbering(CTileNumbering* numbering) { numbering_ = numbering; }
     void draw();
+    // The main window's left tile, framed in the grid; a change redraws a
+    // shown selector.
+    void markTile(int32_t index);
+    int32_t markedTile() const { return markedTile_; }
     // Tile index under a grid point (client x, client y - 32), or -1.
     int32_t tileAt(int32_t x, int32_t y) const;
     void scrollTo(int32_t row);
@@ -86,6 +90,7 @@ public:
 
 private:
     void rebuildImages();
+    void drawMark(int32_t cols, int32_t rows);
     void place();
     void rememberPlace();
     void runCommand(uint32_t command);
@@ -108,6 +113,7 @@ private:
     CTileNumbering* numbering_ = nullptr;
     CTileImageCache images_;
     int32_t topRow_ = 0;
+    int32_t markedTile_ = 0;
 
     static winsys::Point lastClick_;
 };

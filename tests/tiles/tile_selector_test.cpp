@@ -111,6 +111,55 @@ TEST_F(TileSelectorTest, LeftClickSendsTheTileUnderThePointer)
     EXPECT_EQ(editor->leftTile, 5);
 }
 
+// The left tile wears a white ring inside a black one on its own edge,
+// wherever it was chosen: a click here, Shift+click in the map, the wheel.
+TEST_F(TileSelectorTest, TheLeftTileIsFramedAndTheFrameFollowsIt)
+{
+    openExampleGrid();
+    const auto framed = [&](int32_t tile) {
+        const int32_t x = tile % 10 * 17;
+        const int32_t y = CTileSelector::kGridTop + (tile / 10 - sel().topRow()) * 17;
+        return pixelAt(selector(), x, y) == 0xFFFFFFu && pixelAt(selector(), x + 15, y + 15) == 0xFFFFFFu &&
+               pixelAt(selector(), x + 1, y + 7) == 0u && pixelAt(selector(), x + 14, y + 1) == 0u &&
+               pixelAt(selector(), x + 2, y + 2) == shown(tileColour(tile)) &&
+               pixelAt(selector(), x + 16, y + 8) == 0u;   // the gap stays black
+    };
+    ASSERT_EQ(editor->leftTile, 0);
+    EXPECT_TRUE(framed(0));
+    EXPECT_FALSE(framed(1));
+
+    leftClick(2 * 17 + 5, CTileSelector::kGridTop + 17 + 5);
+    ASSERT_EQ(editor->leftTile, 12);
+    EXPECT_TRUE(framed(12));
+    EXPECT_FALSE(framed(0));
+    EXPECT_EQ(pixelAt(selector(), 0, CTileSelector::kGridTop), shown(tileColour(0)));
+
+    editor->map.setTile(0, 0, 0, 35);
+    const int32_t x = editor->viewLeft + 5;
+    const int32_t y = editor->viewTop + 5;
+    automation::mouseInput(editor->hwndMain, automation::MouseAction::PRESS, automation::MouseButton::LEFT, x, y,
+                           MK_LBUTTON | MK_SHIFT);
+    automation::mouseInput(editor->hwndMain, automation::MouseAction::RELEASE, automation::MouseButton::LEFT, x, y,
+                           0);
+    pump();
+    ASSERT_EQ(editor->leftTile, 35);
+    EXPECT_TRUE(framed(35));
+    EXPECT_FALSE(framed(12));
+
+    automation::mouseInput(editor->hwndMain, automation::MouseAction::WHEEL, automation::MouseButton::NONE, x, y, 0,
+                           120);
+    pump();
+    ASSERT_EQ(editor->leftTile, 36);
+    EXPECT_TRUE(framed(36));
+    EXPECT_FALSE(framed(35));
+
+    // Scrolled, the frame moves up with its tile.
+    scrollRequest(SB_BOTTOM);
+    ASSERT_EQ(sel().topRow(), 2);
+    EXPECT_TRUE(framed(36));
+    EXPECT_FALSE(framed(56));
+}
+
 TEST_F(TileSelectorTest, RightClickBelowTheLastTileOpensNoMenu)
 {
     openExampleGrid();
