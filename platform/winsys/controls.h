@@ -56,6 +56,11 @@ constexpr uint32_t TB_GETSTATE = 0x0321;     // wParam: command. Result: state, 
 constexpr uint32_t TB_CHANGEBITMAP = 0x0322; // wParam: command; lParam: image index
 constexpr uint32_t TB_GETBITMAP = 0x0323;    // wParam: command. Result: image index, -1 if unknown
 constexpr uint32_t TB_BUTTONCOUNT = 0x0324;
+// A button's tooltip. A button whose command is an item of the parent's menu
+// when the tool bar is made starts with that item's text, its '&' marks and
+// shortcut column left out.
+constexpr uint32_t TB_SETTOOLTIP = 0x0325;   // wParam: command; lParam: const char*. Result: found
+constexpr uint32_t TB_GETTOOLTIP = 0x0326;   // wParam: command; lParam: char* of 256. Result: length, -1 if unknown
 
 struct ToolbarButton {
     int32_t image = 0;          // index into the bitmap strip

@@ -2,8 +2,12 @@
 // separators. The program changes button states and images by messages; a
 // click on an enabled button queues its command for the tool bar's parent.
 #include "platform/winsys/control_state.h"
+#include "platform/winsys/menu.h"
 
 #include <QToolButton>
+
+#include <cstring>
+#include <string>
 
 namespace winsys {
 namespace {
@@ -43,6 +47,39 @@ ToolbarEntry* findButton(ControlState& state, WParam command)
         if (e.button.style != TBSTYLE_SEP && static_cast<WParam>(static_cast<uint32_t>(e.button.command)) == command)
             return &e;
     return nullptr;
+}
+
+// The text of the menu item with the command, searched through the
+// submenus, as a tooltip shows it: "&Save Map\tCtrl+S" gives "Save Map" and
+// "&&" one '&'. Empty when no item has the command.
+std::string menuTip(Hmenu menu, int32_t command, int32_t depth = 0)
+{
+    if (!menu || depth > 8)
+        return {};
+    const int32_t count = getMenuItemCount(menu);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = getMenuItemId(menu, i);
+        if (id == -1) {
+            if (std::string tip = menuTip(getSubMenu(menu, i), command, depth + 1); !tip.empty())
+                return tip;
+            continue;
+        }
+        if (id != command)
+            continue;
+        char text[256] = {};
+        getMenuItemText(menu, i, text, static_cast<int32_t>(sizeof text));
+        std::string tip;
+        for (const char* c = text; *c && *c != '\t'; ++c) {
+            if (*c == '&') {
+                if (c[1] != '&')
+                    continue;
+                ++c;
+            }
+            tip += *c;
+        }
+        return tip;
+    }
+    return {};
 }
 
 }  // namespace
@@ -97,6 +134,8 @@ Hwnd createToolbar(Hwnd parent, uint32_t style, int32_t id, int32_t imageCount,
                 queueInput(w->parent, WM_COMMAND, makeLong(static_cast<uint16_t>(command), BN_CLICKED),
                            reinterpret_cast<LParam>(w), core().keyState);
         });
+        if (const std::string tip = menuTip(getMenu(parent), command); !tip.empty())
+            button->setToolTip(fromSystem(tip.c_str()));
         entry.widget = button;
         state.buttons.push_back(entry);
         applyButton(state, state.buttons.back());
@@ -134,6 +173,24 @@ LResult toolbarProc(Window* w, uint32_t message, WParam wParam, LParam lParam)
     case TB_GETBITMAP:
         if (ToolbarEntry* e = findButton(state, wParam))
             return e->button.image;
+        return -1;
+    case TB_SETTOOLTIP:
+        if (ToolbarEntry* e = findButton(state, wParam); e && e->widget) {
+            const auto* text = reinterpret_cast<const char*>(lParam);
+            e->widget->setToolTip(text ? fromSystem(text) : QString());
+            return 1;
+        }
+        return 0;
+    case TB_GETTOOLTIP:
+        if (ToolbarEntry* e = findButton(state, wParam); e && e->widget) {
+            const std::string tip = toSystem(e->widget->toolTip());
+            const size_t n = std::min<size_t>(tip.size(), 255);
+            if (auto* out = reinterpret_cast<char*>(lParam)) {
+                std::memcpy(out, tip.data(), n);
+                out[n] = '\0';
+            }
+            return static_cast<LResult>(n);
+        }
         return -1;
     case TB_BUTTONCOUNT:
         return static_cast<LResult>(state.buttons.size());

@@ -1,7 +1,11 @@
 #include "platform/winsys/controls.h"
+#include "platform/winsys/menu.h"
 #include "platform/winsys/resources.h"
 #include "platform/winsys/window.h"
 #include "tests/winsys/recorder.h"
+
+#include <iterator>
+#include <string>
 
 using namespace winsys;
 using namespace winsys_test;
@@ -53,6 +57,45 @@ TEST_F(ControlsTest, ToolbarStateAndImageChangeWhenThePostedMessagesAreHandled)
     EXPECT_EQ(sendMessage(toolbar, TB_GETSTATE, 40001, 0), 0);
     EXPECT_EQ(sendMessage(toolbar, TB_GETSTATE, 12345, 0), -1);
     EXPECT_EQ(sendMessage(toolbar, TB_SETSTATE, 12345, TBSTATE_ENABLED), 0);
+}
+
+// Buttons take their tooltips from the parent's menu, nested submenus
+// included, without '&' marks or the shortcut column; one may be set.
+TEST_F(ControlsTest, ToolbarButtonsShowTheirMenuItemsTextAsTooltip)
+{
+    const MenuEntry menu[] = {
+        {MenuEntry::POPUP, "&File"},
+            {MenuEntry::ITEM, "&New Map", 40001},
+        {MenuEntry::END},
+        {MenuEntry::POPUP, "&View"},
+            {MenuEntry::POPUP, "&Layers"},
+                {MenuEntry::ITEM, "Show &Sun && Moon\tShift+1", 40033},
+            {MenuEntry::END},
+        {MenuEntry::END},
+    };
+    ASSERT_TRUE(registerMenu(109, menu, static_cast<int32_t>(std::size(menu))));
+    Hwnd owner = makeTopLevel();
+    ASSERT_TRUE(setMenu(owner, loadMenu(currentInstance(), 109)));
+    const ToolbarButton buttons[] = {
+        {0, 40001, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+        {1, 40033, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+        {2, 40500, TBSTATE_ENABLED, TBSTYLE_BUTTON},   // no menu twin
+    };
+    Hwnd bar = createToolbar(owner, WS_CHILD | WS_VISIBLE, 104, 3, currentInstance(), 105, buttons, 3, 16, 16, 16, 16);
+    ASSERT_NE(bar, nullptr);
+    const auto tip = [&](int32_t command) {
+        char text[256] = "unset";
+        const int64_t n = sendMessage(bar, TB_GETTOOLTIP, static_cast<WParam>(command), reinterpret_cast<LParam>(text));
+        return n < 0 ? std::string("none") : std::string(text, static_cast<size_t>(n));
+    };
+    EXPECT_EQ(tip(40001), "New Map");
+    EXPECT_EQ(tip(40033), "Show Sun & Moon");
+    EXPECT_EQ(tip(40500), "");
+    EXPECT_EQ(tip(12345), "none");
+    EXPECT_EQ(sendMessage(bar, TB_SETTOOLTIP, 40500, reinterpret_cast<LParam>("Stamp")), 1);
+    EXPECT_EQ(tip(40500), "Stamp");
+    // The first tool bar's parent has no menu: its buttons have no tooltips.
+    EXPECT_EQ(sendMessage(toolbar, TB_GETTOOLTIP, 40001, 0), 0);
 }
 
 TEST_F(ControlsTest, ToolbarClicksSendTheCommandOfEnabledButtonsOnly)
