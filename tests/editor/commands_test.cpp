@@ -13,6 +13,8 @@
 #include "platform/winsys/window_class.h"
 
 #include <array>
+#include <iterator>
+#include <utility>
 
 namespace editor_test {
 namespace {
@@ -48,6 +50,37 @@ protected:
 
 constexpr int64_t kShown = winsys::TBSTATE_ENABLED | winsys::TBSTATE_PRESSED;
 constexpr int64_t kHidden = winsys::TBSTATE_ENABLED;
+
+TEST_F(CommandsTest, EveryToolbarButtonHasItsMenuItemsTextAsTooltip)
+{
+    const std::pair<int32_t, const char*> tips[] = {
+        {CMD_NEW_MAP, "New Map"},
+        {CMD_OPEN_MAP, "Open Map"},
+        {CMD_SAVE_MAP, "Save Map"},
+        {CMD_SHOW_FIRST + 0, "Show Layer 1"},
+        {CMD_SHOW_FIRST + 1, "Show Layer 2"},
+        {CMD_SHOW_FIRST + 2, "Show Layer 3"},
+        {CMD_SHOW_FIRST + 3, "Show Layer 4"},
+        {CMD_SHOW_FIRST + 4, "Show Layer 5"},
+        {CMD_SHOW_FIRST + 5, "Show Layer 6"},
+        {CMD_SHOW_FIRST + 6, "Show Obstructions"},
+        {CMD_SHOW_FIRST + 7, "Show Zones"},
+        {CMD_SHOW_FIRST + 8, "Show Entities"},
+        {CMD_TOOL_PEN, "Pen"},
+        {CMD_TOOL_FILL, "Fill"},
+        {CMD_TOOL_RECTANGLE, "Rectangle"},
+    };
+    for (const auto& [command, want] : tips) {
+        char text[256] = {};
+        EXPECT_GT(winsys::sendMessage(editor->hwndToolbar, winsys::TB_GETTOOLTIP, static_cast<winsys::WParam>(command),
+                                      reinterpret_cast<winsys::LParam>(text)),
+                  0);
+        EXPECT_STREQ(text, want) << command;
+    }
+    // The table names every button of the bar (three separators besides).
+    EXPECT_EQ(winsys::sendMessage(editor->hwndToolbar, winsys::TB_BUTTONCOUNT, 0, 0),
+              static_cast<int64_t>(std::size(tips)) + 3);
+}
 
 TEST_F(CommandsTest, EditModeKeyBeyondTheLayerCountOnlyHidesTheOverlays)
 {
