@@ -27,6 +27,10 @@ void CEditor::onCommand(uint32_t command)
         setZoom(static_cast<int32_t>(command - CMD_ZOOM_FIRST) + 1);
         return;
     }
+    if (command >= CMD_SCROLL_FIRST && command <= CMD_SCROLL_LAST) {
+        scrollKey(static_cast<int32_t>(command - CMD_SCROLL_FIRST));
+        return;
+    }
     if (command >= CMD_TOOL_PEN && command <= CMD_TOOL_RECTANGLE) {
         setTool(static_cast<int32_t>(command - CMD_TOOL_PEN));
         return;
@@ -85,7 +89,8 @@ void CEditor::setEditMode(int32_t mode)
         map.setVisible(mode, true);
         editMode = mode;
     }
-    updateToolbar();
+    // Also refreshes the tool bar and the menus.
+    refreshStatusLine();
 }
 
 void CEditor::toggleLayer(int32_t number)
@@ -119,6 +124,16 @@ void CEditor::updateToolbar()
     for (int32_t t = kToolPen; t <= kToolRectangle; ++t)
         postMessage(hwndToolbar, TB_CHANGEBITMAP, static_cast<WParam>(CMD_TOOL_PEN + t),
                     kToolImageFirst + t + (t == tool ? 3 : 0));
+    // The Layer Edit and Layer View menus say the same as the tool bar; an
+    // unchanged item costs nothing, so every refresh sets them all.
+    const Hmenu menu = getMenu(hwndMain);
+    if (!menu)
+        return;
+    for (int32_t number = 0; number <= kModeEntities; ++number) {
+        const uint32_t offset = static_cast<uint32_t>(number);
+        checkMenuItem(menu, CMD_EDIT_MODE_FIRST + offset, number == editMode);
+        checkMenuItem(menu, CMD_SHOW_FIRST + offset, map.isVisible(number));
+    }
 }
 
 void CEditor::updateUndoMenu()

@@ -37,7 +37,20 @@ enum : uint16_t {
     CMD_REPLACE_TILE = 40403,
     CMD_VIEW_GRID = 40404,
     CMD_VIEW_HIGHLIGHT = 40405,
+    CMD_SCROLL_FIRST = 40430,     // 40430-40437: the view's keys, in kScroll order
+    CMD_SCROLL_LAST = 40437,
 };
+
+// What the view's keys do to the scroll position: a tile each way, a view
+// up or down, the map's top-left or bottom-right corner.
+constexpr int32_t kScrollLeft = 0;
+constexpr int32_t kScrollRight = 1;
+constexpr int32_t kScrollUp = 2;
+constexpr int32_t kScrollDown = 3;
+constexpr int32_t kScrollPageUp = 4;
+constexpr int32_t kScrollPageDown = 5;
+constexpr int32_t kScrollHome = 6;
+constexpr int32_t kScrollEnd = 7;
 
 // Edit modes and display flags share one numbering.
 constexpr int32_t kModeObstructions = 6;

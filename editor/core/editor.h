@@ -76,6 +76,9 @@ public:
     void onScrollRequest(int32_t bar, uint16_t request, int32_t position);
     // View pixels per map pixel, 1-4 (F1-F4); the checked menu item follows.
     void setZoom(int32_t factor);
+    // A view key (kScroll*): the arrows move a tile, Page Up and Page Down a
+    // view, Home and End to the map's corners; clamped like the bars.
+    void scrollKey(int32_t action);
     // A distance in view pixels as map pixels at the zoom, rounded down so
     // that a pixel left of or above the view lies in the cell before.
     int32_t viewToMap(int32_t viewPixels) const;
@@ -126,6 +129,11 @@ public:
     // The mouse tools: the pointer in client coordinates and the MK_* flags.
     void onMouse(int32_t x, int32_t y, uint32_t keyFlags);
     void updateStatusLine(int32_t column, int32_t row);
+    // The status line again for the pointer's last place in the view, as
+    // the edit mode now reads it.
+    void refreshStatusLine();
+    // The cell of the edit layer (with its parallax) under a client point.
+    void pointerCell(int32_t x, int32_t y, int32_t& column, int32_t& row) const;
     // Status bar parts 0-2; other part numbers are ignored.
     void setStatusText(int32_t part, const char* text);
     // Part 1, with the tool's name before it when the tool is not the pen.
@@ -199,6 +207,9 @@ public:
     bool leftDown = false;
     bool rightDown = false;
     bool middleDown = false;
+    // Where the pointer last was, in client coordinates.
+    int32_t pointerX = 0;
+    int32_t pointerY = 0;
     int32_t dragStartX = 0;
     int32_t dragStartY = 0;
     int32_t dragEndX = 0;

@@ -135,15 +135,16 @@ void CEditor::updateStatusLine(int32_t column, int32_t row)
     }
 }
 
-void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
+void CEditor::refreshStatusLine()
 {
-    if (!(keyFlags & MK_LBUTTON))
-        leftDown = false;
-    if (!(keyFlags & MK_RBUTTON))
-        rightDown = false;
-    if (!(keyFlags & MK_MBUTTON))
-        middleDown = false;
+    int32_t column = 0;
+    int32_t row = 0;
+    pointerCell(pointerX, pointerY, column, row);
+    updateStatusLine(column, row);
+}
 
+void CEditor::pointerCell(int32_t x, int32_t y, int32_t& column, int32_t& row) const
+{
     int32_t multX = 1, divX = 1, multY = 1, divY = 1;
     if (isTileMode(editMode) && editMode < map.layerCount()) {
         LayerInfo layer{};
@@ -161,10 +162,24 @@ void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
         tileH = 1;
     // The layer's scroll, then the pointer's distance into the view at the
     // zoom; wide enough for the largest scroll times a parallax factor.
-    const int32_t column =
-        static_cast<int32_t>((int64_t{scrollX} * multX / divX + viewToMap(x - viewLeft)) / tileW);
-    const int32_t row = static_cast<int32_t>((int64_t{scrollY} * multY / divY + viewToMap(y - viewTop)) / tileH);
+    column = static_cast<int32_t>((int64_t{scrollX} * multX / divX + viewToMap(x - viewLeft)) / tileW);
+    row = static_cast<int32_t>((int64_t{scrollY} * multY / divY + viewToMap(y - viewTop)) / tileH);
+}
 
+void CEditor::onMouse(int32_t x, int32_t y, uint32_t keyFlags)
+{
+    if (!(keyFlags & MK_LBUTTON))
+        leftDown = false;
+    if (!(keyFlags & MK_RBUTTON))
+        rightDown = false;
+    if (!(keyFlags & MK_MBUTTON))
+        middleDown = false;
+
+    pointerX = x;
+    pointerY = y;
+    int32_t column = 0;
+    int32_t row = 0;
+    pointerCell(x, y, column, row);
     updateStatusLine(column, row);
 
     // Everything a press changes until its button comes up is one step: a
@@ -393,7 +408,7 @@ void CEditor::setTool(int32_t chosen)
         return;
     tool = chosen;
     rectButton = 0;
-    updateToolbar();
+    refreshStatusLine();
 }
 
 bool CEditor::tileDeleting(int32_t index)

@@ -333,6 +333,34 @@ void CEditor::onScrollRequest(int32_t bar, uint16_t request, int32_t position)
         setScroll(scrollX, next);
 }
 
+void CEditor::scrollKey(int32_t action)
+{
+    const int32_t tileW = std::max(tileset.tileWidth(), 1);
+    const int32_t tileH = std::max(tileset.tileHeight(), 1);
+    // End shows the map's last column and row at the view's far edges.
+    const int32_t endX = std::max(scrollLimit(map.width(), tileW) - pageWidth(), 0);
+    const int32_t endY = std::max(scrollLimit(map.height(), tileH) - pageHeight(), 0);
+    const int64_t x = scrollX;
+    const int64_t y = scrollY;
+    int64_t nextX = x;
+    int64_t nextY = y;
+    switch (action) {
+    case kScrollLeft: nextX = x - tileW; break;
+    case kScrollRight: nextX = x + tileW; break;
+    case kScrollUp: nextY = y - tileH; break;
+    case kScrollDown: nextY = y + tileH; break;
+    case kScrollPageUp: nextY = y - pageHeight(); break;
+    case kScrollPageDown: nextY = y + pageHeight(); break;
+    case kScrollHome: nextX = 0; nextY = 0; break;
+    case kScrollEnd: nextX = endX; nextY = endY; break;
+    default: return;
+    }
+    setScroll(static_cast<int32_t>(std::clamp<int64_t>(nextX, 0, kMaxScroll)),
+              static_cast<int32_t>(std::clamp<int64_t>(nextY, 0, kMaxScroll)));
+    // The pointer now lies over another cell.
+    refreshStatusLine();
+}
+
 int32_t CEditor::viewToMap(int32_t viewPixels) const
 {
     const int32_t factor = std::clamp(zoom, 1, kMaxZoom);

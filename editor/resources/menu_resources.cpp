@@ -127,6 +127,14 @@ const AccelEntry kAccelerators[] = {
     {0, winsys::VK_F2, CMD_ZOOM_FIRST + 1},
     {0, winsys::VK_F3, CMD_ZOOM_FIRST + 2},
     {0, winsys::VK_F4, CMD_ZOOM_FIRST + 3},
+    {0, winsys::VK_LEFT, CMD_SCROLL_FIRST + kScrollLeft},
+    {0, winsys::VK_RIGHT, CMD_SCROLL_FIRST + kScrollRight},
+    {0, winsys::VK_UP, CMD_SCROLL_FIRST + kScrollUp},
+    {0, winsys::VK_DOWN, CMD_SCROLL_FIRST + kScrollDown},
+    {0, winsys::VK_PRIOR, CMD_SCROLL_FIRST + kScrollPageUp},
+    {0, winsys::VK_NEXT, CMD_SCROLL_FIRST + kScrollPageDown},
+    {0, winsys::VK_HOME, CMD_SCROLL_FIRST + kScrollHome},
+    {0, winsys::VK_END, CMD_SCROLL_FIRST + kScrollEnd},
     // Reaches the program only where no window manager takes it for itself.
     {winsys::ACC_ALT, winsys::VK_F4, CMD_EXIT},
 };

@@ -100,6 +100,10 @@ void qtKeyFor(uint16_t vk, uint32_t keyState, int& key, QString& text)
         case VK_UP: key = Qt::Key_Up; break;
         case VK_DOWN: key = Qt::Key_Down; break;
         case VK_DELETE: key = Qt::Key_Delete; break;
+        case VK_PRIOR: key = Qt::Key_PageUp; break;
+        case VK_NEXT: key = Qt::Key_PageDown; break;
+        case VK_HOME: key = Qt::Key_Home; break;
+        case VK_END: key = Qt::Key_End; break;
         default: break;
         }
     }
