@@ -231,25 +231,20 @@ void CTileSelector::drawMark(int32_t cols, int32_t rows)
     const int32_t row = markedTile_ / cols - topRow_;
     if (row < 0 || row >= rows)
         return;
-    // Two rings on the tile's own edge, white outside and black inside, so
-    // the frame shows on any tile and the black gaps between cells stay.
-    const int32_t x = markedTile_ % cols * cellWidth();
-    const int32_t y = row * cellHeight();
+    // A white ring on the black gaps around the tile: every pixel of the
+    // tile stays in sight. The sides of the first row and column that lie
+    // beyond the grid's edge are cut by the clip.
+    const int32_t l = markedTile_ % cols * cellWidth() - 1;
+    const int32_t t = row * cellHeight() - 1;
+    const int32_t r = l + cellWidth();
+    const int32_t b = t + cellHeight();
     const GfxHandle screen = gfx.gfxGetScreenImage();
-    const int32_t colours[] = {gfx.gfxPackPixel(255, 255, 255, 255), gfx.gfxPackPixel(0, 0, 0, 255)};
-    for (int32_t ring = 0; ring < 2; ++ring) {
-        const int32_t l = x + ring;
-        const int32_t t = y + ring;
-        const int32_t r = x + images_.tileWidth() - 1 - ring;
-        const int32_t b = y + images_.tileHeight() - 1 - ring;
-        if (r < l || b < t)
-            break;
-        // The driver leaves a line's end point out, so each side runs one past.
-        gfx.gfxLine(screen, l, t, r + 1, t, colours[ring]);
-        gfx.gfxLine(screen, l, b, r + 1, b, colours[ring]);
-        gfx.gfxLine(screen, l, t, l, b + 1, colours[ring]);
-        gfx.gfxLine(screen, r, t, r, b + 1, colours[ring]);
-    }
+    const int32_t white = gfx.gfxPackPixel(255, 255, 255, 255);
+    // The driver leaves a line's end point out, so each side runs one past.
+    gfx.gfxLine(screen, l, t, r + 1, t, white);
+    gfx.gfxLine(screen, l, b, r + 1, b, white);
+    gfx.gfxLine(screen, l, t, l, b + 1, white);
+    gfx.gfxLine(screen, r, t, r, b + 1, white);
 }
 
 void CTileSelector::markTile(int32_t index)

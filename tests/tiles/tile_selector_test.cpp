@@ -56,11 +56,12 @@ TEST_F(TileSelectorTest, ExampleGridHasTenColumnsNineRowsAndScrollRangeToTwelve)
     sel().scrollTo(-3);
     EXPECT_EQ(sel().topRow(), 0);
 
-    // Tiles sit in the top-left corner of their cells; the gaps stay black.
+    // Tiles sit in the top-left corner of their cells; the gaps stay black
+    // but around the left tile, tile 0.
     EXPECT_EQ(cellPixel(0, 0), shown(tileColour(0)));
     EXPECT_EQ(cellPixel(9, 8), shown(tileColour(89)));
-    EXPECT_EQ(pixelAt(selector(), 16, 40), 0u);
-    EXPECT_EQ(pixelAt(selector(), 8, 32 + 16), 0u);
+    EXPECT_EQ(pixelAt(selector(), 33, 40), 0u);
+    EXPECT_EQ(pixelAt(selector(), 25, 32 + 16), 0u);
 }
 
 TEST_F(TileSelectorTest, ScrollRequestsMoveTheTopRowWithinItsRange)
@@ -111,18 +112,20 @@ TEST_F(TileSelectorTest, LeftClickSendsTheTileUnderThePointer)
     EXPECT_EQ(editor->leftTile, 5);
 }
 
-// The left tile wears a white ring inside a black one on its own edge,
-// wherever it was chosen: a click here, Shift+click in the map, the wheel.
+// The left tile is ringed in white on the gaps around it, every pixel of
+// it still shown, wherever it was chosen: a click here, Shift+click in the
+// map, the wheel.
 TEST_F(TileSelectorTest, TheLeftTileIsFramedAndTheFrameFollowsIt)
 {
     openExampleGrid();
     const auto framed = [&](int32_t tile) {
         const int32_t x = tile % 10 * 17;
         const int32_t y = CTileSelector::kGridTop + (tile / 10 - sel().topRow()) * 17;
-        return pixelAt(selector(), x, y) == 0xFFFFFFu && pixelAt(selector(), x + 15, y + 15) == 0xFFFFFFu &&
-               pixelAt(selector(), x + 1, y + 7) == 0u && pixelAt(selector(), x + 14, y + 1) == 0u &&
-               pixelAt(selector(), x + 2, y + 2) == shown(tileColour(tile)) &&
-               pixelAt(selector(), x + 16, y + 8) == 0u;   // the gap stays black
+        const auto white = [&](int32_t px, int32_t py) { return pixelAt(selector(), px, py) == 0xFFFFFFu; };
+        return white(x + 16, y + 8) && white(x + 8, y + 16) && white(x + 16, y + 16) &&
+               (x == 0 || white(x - 1, y + 3)) && (y == CTileSelector::kGridTop || white(x + 12, y - 1)) &&
+               pixelAt(selector(), x, y) == shown(tileColour(tile)) &&
+               pixelAt(selector(), x + 15, y + 15) == shown(tileColour(tile));
     };
     ASSERT_EQ(editor->leftTile, 0);
     EXPECT_TRUE(framed(0));
