@@ -39,19 +39,6 @@ DIGIT_KEYS = {
 }
 
 
-def frame_extents(s, window):
-    """left, right, top, bottom of the window manager's frame."""
-    out = s.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).stdout
-    numbers = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])]
-    return tuple(numbers) if len(numbers) == 4 else (0, 0, 0, 0)
-
-
-def outer_rect(s, window):
-    x, y, w, h = s.absolute_geometry(window)
-    left, right, top, bottom = frame_extents(s, window)
-    return x - left, y - top, x + w + right, y + h + bottom
-
-
 def on_screen(rect):
     return rect[0] >= 0 and rect[1] >= 0 and rect[2] <= SCREEN[0] and rect[3] <= SCREEN[1]
 
@@ -136,9 +123,9 @@ def main():
         time.sleep(0.8)
 
         # The whole frame on the screen, the title bar included.
-        placed = outer_rect(s, main_window)
+        placed = s.outer_rect(main_window)
         write_png(os.path.join(args.artefacts, "opened.png"), grab(s.display, 0, 0, *SCREEN), *SCREEN)
-        left, right, top, bottom = frame_extents(s, main_window)
+        left, right, top, bottom = s.frame_extents(main_window)
         if top == 0:
             fail("the main window has no title bar from the window manager")
         if not on_screen(placed):
@@ -232,7 +219,7 @@ def main():
         s.xdo("key", "m", pause=1.0)
         dialog = s.wait_window("^Map Properties$")
         time.sleep(0.8)
-        dialog_rect = outer_rect(s, dialog)
+        dialog_rect = s.outer_rect(dialog)
         write_png(os.path.join(args.artefacts, "dialog-at-corner.png"), grab(s.display, 0, 0, *SCREEN), *SCREEN)
         if not on_screen(dialog_rect):
             fail("the Map Properties dialog %s reaches off the screen" % (dialog_rect,))

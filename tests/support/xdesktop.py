@@ -285,6 +285,18 @@ class XDesktop:
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
                 int(values["Width"]), int(values["Height"]))
 
+    def frame_extents(self, window):
+        """left, right, top, bottom of the window manager's frame."""
+        out = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).stdout
+        numbers = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])]
+        return tuple(numbers) if len(numbers) == 4 else (0, 0, 0, 0)
+
+    def outer_rect(self, window):
+        """left, top, right, bottom of the window with its frame."""
+        x, y, w, h = self.absolute_geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return x - left, y - top, x + w + right, y + h + bottom
+
     def click(self, x, y, button=1):
         self.xdo("mousemove", x, y)
         self.xdo("click", button)

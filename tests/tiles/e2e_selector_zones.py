@@ -14,7 +14,6 @@ Usage: e2e_selector_zones.py --tarnix T --driver D --artefacts DIR"""
 
 import argparse
 import os
-import re
 import sys
 import time
 
@@ -29,19 +28,6 @@ WHITE = 0xFFFFFF
 
 def channels(p):
     return (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF
-
-
-def frame_extents(s, window):
-    """left, right, top, bottom of the window manager's frame."""
-    out = s.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).stdout
-    numbers = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])]
-    return tuple(numbers) if len(numbers) == 4 else (0, 0, 0, 0)
-
-
-def outer_rect(s, window):
-    x, y, w, h = s.absolute_geometry(window)
-    left, right, top, bottom = frame_extents(s, window)
-    return x - left, y - top, x + w + right, y + h + bottom
 
 
 def overlaps(a, b):
@@ -149,7 +135,7 @@ def main():
         selector = s.wait_window(r"^TIX\.\.\.$")
         time.sleep(0.8)
         bars = (ax, ay, ax + aw, bars_bottom)
-        placed = outer_rect(s, selector)
+        placed = s.outer_rect(selector)
         screen_shot = grab(s.display, 0, 0, *SCREEN)
         write_png(os.path.join(args.artefacts, "selector-opened.png"), screen_shot, *SCREEN)
         if overlaps(placed, bars):
