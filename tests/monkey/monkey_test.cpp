@@ -364,6 +364,12 @@ protected:
             << automation::messageBoxes().back().text << "\n" << recent();
         EXPECT_EQ(readBytes(folder_ + "/" + first), readBytes(folder_ + "/" + second))
             << "a reopened map saves as other bytes\n" << recent();
+        // Only the newest round's map is kept, so the folder, which every
+        // save looks through for leftovers, stays small on long runs.
+        std::error_code ignored;
+        std::filesystem::remove(folder_ + "/" + second, ignored);
+        if (lastGood_.rfind("round", 0) == 0)
+            std::filesystem::remove(folder_ + "/" + lastGood_, ignored);
         lastGood_ = first;
         ++reopens_;
     }
