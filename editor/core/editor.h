@@ -87,6 +87,8 @@ public:
     int32_t pageWidth() const;
     int32_t pageHeight() const;
     void wheelStep(bool forward);
+    // The tile the left button paints, framed in the tile selector.
+    void setLeftTile(int32_t tile);
 
     void setEditMode(int32_t mode);
     // Pen, Fill or Rectangle (kTool*); the tool bar and status line follow.

@@ -288,8 +288,7 @@ void CEditor::leftTool(int32_t column, int32_t row, uint32_t keyFlags)
     } else if (dragState == kDragCopyVisible) {
         // the right button's drag owns the tools
     } else if (keyFlags & MK_SHIFT) {
-        leftTile = map.tileAt(column, row, editMode);
-        tileSelector.markTile(leftTile);
+        setLeftTile(map.tileAt(column, row, editMode));
         repaint();
     } else if (keyFlags & MK_CONTROL) {
         startDrag(column, row, kDragCopyLayer);

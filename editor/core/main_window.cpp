@@ -215,8 +215,7 @@ LResult CEditor::windowProc(uint32_t message, WParam wParam, LParam lParam)
         onTimer(static_cast<uintptr_t>(wParam));
         return 0;
     case UM_SETLEFTTILE:
-        leftTile = static_cast<int32_t>(wParam);
-        tileSelector.markTile(leftTile);
+        setLeftTile(static_cast<int32_t>(wParam));
         return 0;
     case UM_SETRIGHTTILE:
         rightTile = static_cast<int32_t>(wParam);
@@ -410,13 +409,17 @@ void CEditor::wheelStep(bool forward)
     const int32_t count = tileset.tileCount();
     // Without tiles there is nothing to choose: the left tile stays 0.
     if (count < 1) {
-        leftTile = 0;
-        tileSelector.markTile(leftTile);
+        setLeftTile(0);
         return;
     }
     if (forward)
-        leftTile = static_cast<int32_t>(((static_cast<int64_t>(leftTile) + 1) % count + count) % count);
+        setLeftTile(static_cast<int32_t>(((static_cast<int64_t>(leftTile) + 1) % count + count) % count));
     else
-        leftTile = leftTile <= 0 ? count - 1 : leftTile - 1;
-    tileSelector.markTile(leftTile);
+        setLeftTile(leftTile <= 0 ? count - 1 : leftTile - 1);
+}
+
+void CEditor::setLeftTile(int32_t tile)
+{
+    leftTile = tile;
+    tileSelector.markTile(tile);
 }
