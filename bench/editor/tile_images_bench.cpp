@@ -56,6 +56,18 @@ BenchEditor& bench()
     return instance;
 }
 
+// The shared editor, or nullptr with the benchmark skipped when it did not
+// start.
+BenchEditor* startedBench(benchmark::State& state)
+{
+    BenchEditor& b = bench();
+    if (!b.ok) {
+        state.SkipWithError("the editor did not start");
+        return nullptr;
+    }
+    return &b;
+}
+
 void perTile(benchmark::State& state, int64_t tiles)
 {
     state.SetItemsProcessed(state.iterations() * tiles);
@@ -83,11 +95,8 @@ double residentBytes()
 // benchmark has left memory behind for the images to reuse.
 void BM_TileImageMemory(benchmark::State& state)
 {
-    BenchEditor& b = bench();
-    if (!b.ok) {
-        state.SkipWithError("the editor did not start");
+    if (!startedBench(state))
         return;
-    }
     const int32_t count = static_cast<int32_t>(state.range(0));
     CTileset tileset;
     drawTiles(tileset, count);
@@ -112,11 +121,8 @@ BENCHMARK(BM_TileImageMemory)->Arg(65535)->Iterations(1)->Unit(benchmark::kMilli
 // Every tile's image made anew, as on the first build or after a load.
 void BM_TileImageBuild(benchmark::State& state)
 {
-    BenchEditor& b = bench();
-    if (!b.ok) {
-        state.SkipWithError("the editor did not start");
+    if (!startedBench(state))
         return;
-    }
     // A tileset of its own: the editor's tells its history of every change.
     const int32_t count = static_cast<int32_t>(state.range(0));
     CTileset tileset;
@@ -137,11 +143,8 @@ BENCHMARK(BM_TileImageBuild)->Arg(10000)->Arg(65535)->Unit(benchmark::kMilliseco
 // One pasted tile: the rebuild that follows a Paste Tile.
 void BM_TileImageRebuildOnePasted(benchmark::State& state)
 {
-    BenchEditor& b = bench();
-    if (!b.ok) {
-        state.SkipWithError("the editor did not start");
+    if (!startedBench(state))
         return;
-    }
     // A tileset of its own: the editor's tells its history of every change.
     const int32_t count = static_cast<int32_t>(state.range(0));
     CTileset tileset;
@@ -164,11 +167,10 @@ BENCHMARK(BM_TileImageRebuildOnePasted)->Arg(65535)->Unit(benchmark::kMicrosecon
 // follows, until the queue is empty.
 void BM_ActivateUnchanged(benchmark::State& state)
 {
-    BenchEditor& b = bench();
-    if (!b.ok) {
-        state.SkipWithError("the editor did not start");
+    BenchEditor* started = startedBench(state);
+    if (!started)
         return;
-    }
+    BenchEditor& b = *started;
     CEditor& editor = *b.editor;
     drawTiles(editor.tileset, static_cast<int32_t>(state.range(0)));
     editor.tileImages.buildFromTileset(editor.tileset);
@@ -190,10 +192,8 @@ void saveByKey(BenchEditor& b)
 
 bool prepareSave(benchmark::State& state, BenchEditor& b)
 {
-    if (!b.ok) {
-        state.SkipWithError("the editor did not start");
+    if (!startedBench(state))
         return false;
-    }
     CEditor& editor = *b.editor;
     drawTiles(editor.tileset, static_cast<int32_t>(state.range(0)));
     editor.map.setTilesetName("big.tix");
