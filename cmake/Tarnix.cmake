@@ -47,3 +47,12 @@ function(trx_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   trx_warnings(${name})
 endfunction()
+
+# trx_e2e_test(name TIMEOUT seconds COMMAND script args...): a Python script
+# that drives the built programs in a private X display; such tests take
+# turns, as they share the display lock.
+function(trx_e2e_test name)
+  cmake_parse_arguments(E "" "TIMEOUT" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${E_COMMAND})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${E_TIMEOUT} RESOURCE_LOCK xdisplay)
+endfunction()
