@@ -17,27 +17,121 @@ namespace {
 // many caches show it, counted by its users. A stamp names one content of a
 // tile for the whole process; palettes are interned, so one palette is one
 // pointer.
-struct ImageKey {
-    uint64_t stamp;
-    const void* palette;
-    bool operator==(const ImageKey&) const = default;
-};
+//
+// One flat table, open addressing with linear probing: a build looks up
+// every tile once, and nodes of their own would cost an allocation and a
+// cache miss apiece. Stamps start at 1, so stamp 0 marks a free entry.
+class CSharedImages {
+public:
+    struct Entry {
+        uint64_t stamp;
+        const void* palette;
+        GfxHandle handle;
+        int32_t users;
+    };
 
-struct ImageKeyHash {
-    size_t operator()(const ImageKey& k) const
+    // The entry of the key, or the free entry it would take; nullptr when
+    // the table has no room and cannot grow.
+    Entry* slotFor(uint64_t stamp, const void* palette)
     {
-        return std::hash<uint64_t>()(k.stamp) ^ (std::hash<const void*>()(k.palette) << 1);
+        if (!roomFor(size_ + 1))
+            return find(stamp, palette);
+        return probe(stamp, palette);
     }
+    Entry* find(uint64_t stamp, const void* palette)
+    {
+        if (capacity_ == 0)
+            return nullptr;
+        Entry* e = probe(stamp, palette);
+        return e->stamp != 0 ? e : nullptr;
+    }
+    // Fills a free entry that slotFor gave.
+    void fill(Entry* e, uint64_t stamp, const void* palette, GfxHandle handle)
+    {
+        *e = Entry{stamp, palette, handle, 1};
+        ++size_;
+    }
+    void erase(Entry* e)
+    {
+        // Later entries of the run move back into the gap, so every key stays
+        // reachable from its home without markers for removed ones.
+        size_t gap = static_cast<size_t>(e - entries_.get());
+        for (size_t next = (gap + 1) & mask_;; next = (next + 1) & mask_) {
+            Entry& n = entries_[next];
+            if (n.stamp == 0)
+                break;
+            const size_t home = homeOf(n.stamp, n.palette);
+            // n may fill the gap when its home does not lie in (gap, next].
+            if (((next - home) & mask_) >= ((next - gap) & mask_)) {
+                entries_[gap] = n;
+                gap = next;
+            }
+        }
+        entries_[gap] = Entry{};
+        --size_;   // the room stays for the next build, as a tileset's images come and go together
+    }
+    // Room for `count` entries at most half full, so probes stay short;
+    // false, with the table as it was, when the memory cannot be had.
+    bool roomFor(size_t count)
+    {
+        if (count * 2 <= capacity_)
+            return true;
+        size_t wanted = 64;
+        while (wanted < count * 2)
+            wanted *= 2;
+        std::unique_ptr<Entry[]> old(entries_.release());
+        const size_t oldCapacity = capacity_;
+        entries_.reset(new (std::nothrow) Entry[wanted]());
+        if (!entries_) {
+            entries_ = std::move(old);
+            return false;
+        }
+        capacity_ = wanted;
+        mask_ = wanted - 1;
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (old[i].stamp != 0)
+                *probe(old[i].stamp, old[i].palette) = old[i];
+        return true;
+    }
+    size_t size() const { return size_; }
+    // Asks for the key's home line ahead of its look-up.
+    void prefetch(uint64_t stamp, const void* palette) const
+    {
+        if (capacity_ != 0)
+            __builtin_prefetch(&entries_[homeOf(stamp, palette)]);
+    }
+
+private:
+    // A tileset's stamps mostly come in runs, so runs of 16 stamps keep their
+    // order in the table: a build then reads it a line after another. The
+    // runs themselves are spread, so runs from two tilesets do not pile up.
+    size_t homeOf(uint64_t stamp, const void* palette) const
+    {
+        const uint64_t run = (stamp >> 4) ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(palette)) << 20);
+        const uint64_t spread = (run * 0x9E3779B97F4A7C15ull) >> 32;
+        return static_cast<size_t>(spread << 4 | (stamp & 15)) & mask_;
+    }
+    Entry* probe(uint64_t stamp, const void* palette)
+    {
+        for (size_t i = homeOf(stamp, palette);; i = (i + 1) & mask_) {
+            Entry& e = entries_[i];
+            if (e.stamp == 0 || (e.stamp == stamp && e.palette == palette))
+                return &e;
+        }
+    }
+
+    std::unique_ptr<Entry[]> entries_;
+    size_t capacity_ = 0;
+    size_t mask_ = 0;
+    size_t size_ = 0;
 };
 
-struct SharedImage {
-    GfxHandle handle;
-    int32_t users;
-};
+// How many tiles ahead a build or a release asks for the table's lines.
+constexpr int32_t kLookAhead = 8;
 
-std::unordered_map<ImageKey, SharedImage, ImageKeyHash>& sharedImages()
+CSharedImages& sharedImages()
 {
-    static std::unordered_map<ImageKey, SharedImage, ImageKeyHash> images;
+    static CSharedImages images;
     return images;
 }
 
@@ -128,20 +222,18 @@ bool CTileImageCache::settled() const
 
 GfxHandle CTileImageCache::acquire(const void* data, int32_t index, uint64_t stamp)
 {
-    auto& shared = sharedImages();
-    const ImageKey key{stamp, sharedPalette_.get()};
-    if (const auto hit = shared.find(key); hit != shared.end()) {
-        ++hit->second.users;
-        return hit->second.handle;
+    CSharedImages& shared = sharedImages();
+    const void* palette = sharedPalette_.get();
+    CSharedImages::Entry* entry = shared.slotFor(stamp, palette);
+    if (entry && entry->stamp != 0) {
+        ++entry->users;
+        return entry->handle;
     }
+    // Without an entry the image is not shared: release frees it as this
+    // cache's own.
     const GfxHandle image = makeImage(data, index);
-    if (image != 0) {
-        try {
-            shared.emplace(key, SharedImage{image, 1});
-        } catch (const std::bad_alloc&) {
-            // Not shared: release frees it as this cache's own.
-        }
-    }
+    if (image != 0 && entry)
+        shared.fill(entry, stamp, palette, image);
     return image;
 }
 
@@ -153,13 +245,13 @@ void CTileImageCache::release(GfxHandle image, uint64_t stamp)
         gfx.gfxFreeImage(image);
         return;
     }
-    auto& shared = sharedImages();
-    const auto hit = shared.find(ImageKey{stamp, sharedPalette_.get()});
-    if (hit == shared.end() || hit->second.handle != image) {
+    CSharedImages& shared = sharedImages();
+    CSharedImages::Entry* hit = shared.find(stamp, sharedPalette_.get());
+    if (!hit || hit->handle != image) {
         gfx.gfxFreeImage(image);   // not shared after all
         return;
     }
-    if (--hit->second.users == 0) {
+    if (--hit->users == 0) {
         gfx.gfxFreeImage(image);
         shared.erase(hit);
     }
@@ -199,12 +291,10 @@ bool CTileImageCache::buildShared(const CTileset& tileset)
         return false;
     }
     sharing_ = true;
-    // Room for every tile's entry at once rather than by rehashing as they come.
-    try {
-        sharedImages().reserve(sharedImages().size() + static_cast<size_t>(tileCount_));
-    } catch (const std::bad_alloc&) {
-        // The entries then come one by one, or not at all.
-    }
+    // Room for every tile's entry at once rather than by rehashing as they
+    // come; without it the entries come one by one, or not at all.
+    CSharedImages& shared = sharedImages();
+    shared.roomFor(shared.size() + static_cast<size_t>(tileCount_));
     const uint8_t* pixels = tileset.pixels();
     const size_t tileBytes = tileset.tileBytes();
     for (int32_t i = 0; i < tileCount_; ++i) {
@@ -214,6 +304,9 @@ bool CTileImageCache::buildShared(const CTileset& tileset)
             for (size_t at = 0; at < tileBytes; at += 64)
                 __builtin_prefetch(next + at);
         }
+        // The table's lines lie anywhere: asked for a few tiles ahead.
+        if (i + kLookAhead < tileCount_)
+            shared.prefetch(stamps_[i + kLookAhead], sharedPalette_.get());
         images_[i] = acquire(pixels, i, stamps_[i]);
     }
     dropLargeBuffer();
@@ -358,8 +451,11 @@ bool CTileImageCache::buildFromTileset(const CTileset& tileset)
 
 void CTileImageCache::freeAll()
 {
+    const int32_t stamped = std::min(images_.size(), static_cast<int32_t>(stamps_.size()));
     for (int32_t i = 0; i < images_.size(); ++i) {
-        release(images_[i], i < static_cast<int32_t>(stamps_.size()) ? stamps_[i] : 0);
+        if (sharing_ && i + kLookAhead < stamped)
+            sharedImages().prefetch(stamps_[i + kLookAhead], sharedPalette_.get());
+        release(images_[i], i < stamped ? stamps_[i] : 0);
         images_[i] = 0;
     }
     tileCount_ = 0;
