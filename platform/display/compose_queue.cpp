@@ -32,6 +32,11 @@ constexpr uint32_t kSlotMask = 0xFFFFFF;
 constexpr uint32_t kPrefetchCells = 4;
 constexpr int64_t kPrefetchLines = 4;
 constexpr uint64_t kPrefetchAbove = uint64_t(1) << 20;
+
+// A flush of at least this many band records and grid cells is shared out
+// among the band workers.
+constexpr int64_t kShareAbove = 4096;
+constexpr int32_t kResolveStretches = 32;
 static_assert(uint32_t(OpKind::Copy) == kBandCopy && uint32_t(OpKind::Key) == kBandKey &&
               uint32_t(OpKind::Fill) == kBandFill && uint32_t(OpKind::General) == kBandGeneral);
 
@@ -248,7 +253,7 @@ void ComposeQueue::runCells(int32_t band, void (*run)(const CellJob&), bool unde
     }
 }
 
-void ComposeQueue::resolveSlots()
+void ComposeQueue::resolveSlots(uint32_t from, uint32_t to)
 {
     // Copy by copy in the order they lie in memory: the slots' look-ups do
     // not wait on each other, so a big tileset's many misses overlap.
@@ -256,7 +261,7 @@ void ComposeQueue::resolveSlots()
     const uint8_t* const depths = cellDepth_.data();
     for (uint32_t k = 0; k < kCellDepth; ++k) {
         CellEntry* entries = cellEntries_.data() + size_t(k) * grid_.cellCount;
-        for (uint32_t cell = 0; cell < grid_.cellCount; ++cell)
+        for (uint32_t cell = from; cell < to; ++cell)
             if ((depths[cell] & kCellCountMask) > k && (entries[cell] & kCellBySlot)) {
                 const CellEntry e = entries[cell];
                 entries[cell] = reinterpret_cast<CellEntry>(slots[e >> kCellSlotShift].view.pixels) | (e & kCellKeyed);
@@ -401,36 +406,86 @@ void ComposeQueue::runGeneral(void* queue, const BandOp& op)
         runGeneric(q->view_, request, top, bottom);
 }
 
+// What every band of one flush runs with.
+struct ComposeQueue::FlushPass {
+    ComposeQueue* queue;
+    BandJob job;
+    void (*band)(const BandJob& job, const BandOp* ops, uint32_t count);
+    void (*cell)(const CellJob& job);
+    bool cells;
+};
+
+void ComposeQueue::runBand(const FlushPass& pass, int32_t b)
+{
+    OpList& list = bands_[size_t(b)];
+    const bool underFill = frameFill_ && pass.cells && list.size == 0;
+    if (frameFill_ && !underFill)
+        fillRows(0, b << bandShift_, view_.width, std::min(view_.height, (b + 1) << bandShift_));
+    pass.band(pass.job, list.ops.get(), list.size);
+    list.size = 0;
+    if (pass.cells)
+        runCells(b, pass.cell, underFill);
+}
+
 void ComposeQueue::flush()
 {
     if (!dest_)
         return;
     const KernelTable& k = *state().table;
-    const auto band = view_.format.bytes == 2 ? k.band16 : k.band32;
-    const BandJob job{view_.pixels, view_.pitch, state().sources.data(), fills_.data(), runGeneral, this};
-    const bool cells = grid_.used;
-    if (cells)
-        resolveSlots();
+    const bool wide = view_.format.bytes != 2;
+    const FlushPass pass{this, {view_.pixels, view_.pitch, state().sources.data(), fills_.data(), runGeneral, this},
+                         wide ? k.band32 : k.band16, wide ? k.cell32 : k.cell16, grid_.used};
+    // Waking the workers costs some microseconds: worth it for a frame,
+    // not for the few blits between two reads of a surface.
+    BandWorkers& workers = state().workers;
+    int64_t work = pass.cells ? int64_t(grid_.cellCount) : 0;
+    for (int32_t b = 0; b < bandCount_ && work < kShareAbove; ++b)
+        work += bands_[size_t(b)].size;
+    const bool shared = workers.threads() > 1 && !reference_ && (work >= kShareAbove || workers.always());
+    if (pass.cells && shared) {
+        // The cells in stretches of their own: each slot's look-up misses
+        // the cache on a big tileset, and the workers' misses overlap too.
+        workers.run(
+            kResolveStretches,
+            [](void* context, int32_t part) {
+                auto* q = static_cast<ComposeQueue*>(context);
+                const uint64_t cells = q->grid_.cellCount;
+                q->resolveSlots(uint32_t(cells * uint32_t(part) / kResolveStretches),
+                                uint32_t(cells * uint32_t(part + 1) / kResolveStretches));
+            },
+            this);
+    } else if (pass.cells) {
+        resolveSlots(0, grid_.cellCount);
+    }
     // Tiles of a set that the second-level cache holds are there already;
     // asking for them again only costs.
-    prefetch_ = cells && uint64_t(state().sources.size()) * uint64_t(gridPitch_) * uint64_t(grid_.maskY + 1) >
-                             kPrefetchAbove;
-    if (frameFill_ && cells) {
+    prefetch_ = pass.cells && uint64_t(state().sources.size()) * uint64_t(gridPitch_) *
+                                      uint64_t(grid_.maskY + 1) > kPrefetchAbove;
+    if (frameFill_ && pass.cells) {
         fillRow_.resize(size_t(grid_.maskX + 1) << pixelShift_);
         for (size_t at = 0; at < fillRow_.size(); at += size_t(view_.format.bytes))
             std::memcpy(fillRow_.data() + at, &frameFillValue_, size_t(view_.format.bytes));
     }
-    for (int32_t b = 0; b < bandCount_; ++b) {
-        OpList& list = bands_[size_t(b)];
-        const bool underFill = frameFill_ && cells && list.size == 0;
-        if (frameFill_ && !underFill)
-            fillRows(0, b << bandShift_, view_.width, std::min(view_.height, (b + 1) << bandShift_));
-        band(job, list.ops.get(), list.size);
-        list.size = 0;
-        if (cells)
-            runCells(b, view_.format.bytes == 2 ? k.cell16 : k.cell32, underFill);
+    if (shared) {
+        workers.run(
+            bandCount_,
+            [](void* context, int32_t b) {
+                const auto& p = *static_cast<const FlushPass*>(context);
+                p.queue->runBand(p, b);
+            },
+            const_cast<FlushPass*>(&pass));
+    } else {
+        for (int32_t b = 0; b < bandCount_; ++b)
+            runBand(pass, b);
     }
     frameFill_ = bandsUsed_ = false;
+    if (shared && grid_.used) {
+        // The workers have read the cells' copies. Writing them over here,
+        // in order, brings their lines back to this thread at once; the next
+        // frame's tiles would otherwise fetch them from the workers' caches
+        // one by one (on a 16-bit 1080p frame, 0.7 ms of its 1.7).
+        std::memset(cellEntries_.data(), 0, size_t(kCellDepth) * grid_.cellCount * sizeof(CellEntry));
+    }
     if (grid_.used) {
         std::fill(cellDepth_.begin(), cellDepth_.begin() + grid_.cellCount, uint8_t(0));
         grid_.used = false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/display/band_workers.h"
 #include "platform/display/blit_kernels.h"
 #include "platform/display/display.h"
 #include "platform/display/test_hooks.h"
@@ -98,8 +99,8 @@ public:
     Format format() const { return format_; }
     bool composable() const { return composable_; }
     bool lost() const { return lost_; }
-    // Neither lost nor locked.
-    bool usable() const { return !(lost_ | locked_); }
+    // Neither lost nor locked, with pixels that may be read.
+    bool usable() const { return !(lost_ | locked_ | unzeroed_); }
     int32_t pitch() const { return pitch_; }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -112,6 +113,7 @@ public:
     uint32_t boundTile = 0;
 
 private:
+    void zeroPixels();
     Result bltToWindow(Hwnd window, const BlitRequest& request);
     Result presentFront(const Rect* changed);
     Hwnd targetWindow() const;
@@ -126,6 +128,9 @@ private:
     bool locked_ = false;
     bool composable_ = false;  // tall enough for recorded composition
     bool systemMemory_ = false;
+    // The pixels are a reused piece not zeroed yet: zeroed before anything
+    // reads them, unless a lock that overwrites them all comes first.
+    bool unzeroed_ = false;
     Hwnd window_;  // cooperative window of the display that made it
     ClipperImpl* clipper_ = nullptr;
     SurfaceImpl* backBuffer_ = nullptr;  // flipping primary only
@@ -362,13 +367,18 @@ private:
     void runPartCell(uint32_t cell, int32_t cellLeft, int32_t cellTop, int32_t bandTop, int32_t bandBottom,
                      void (*run)(const CellJob&), bool underFill);
     void gatherCopies(CellJob& job, const uint8_t** keyed, uint32_t cell, uint32_t count, int64_t offset);
-    // Turns the copies kept by slot into the pixels they read.
-    void resolveSlots();
+    // Turns the copies kept by slot in cells [from, to) into the pixels
+    // they read.
+    void resolveSlots(uint32_t from, uint32_t to);
     // Asks for the first of `bytes` from `offset` of each tile of a cell.
     void prefetchCell(uint32_t cell, int64_t offset, int64_t bytes) const;
     // Fills columns [left, left + width) of rows [top, bottom) with the
     // frame's fill.
     void fillRows(int32_t left, int32_t top, int32_t width, int32_t bottom);
+
+    struct FlushPass;
+    // Everything recorded in band `band`: its records, then its cells.
+    void runBand(const FlushPass& pass, int32_t band);
 
     void begin(SurfaceImpl& dest);
     void pushRows(Op op, int32_t top, int32_t bottom, int32_t srcPitch);
@@ -439,6 +449,8 @@ struct State {
     std::vector<uint32_t> freeSources;
     TileSlotTable tileSlots;
     ComposeQueue queue;
+    // Last, so its threads stop before the queue they run goes.
+    BandWorkers workers;
 };
 
 // Built when the library is loaded; nothing in the layer runs earlier.

@@ -89,6 +89,12 @@ void setDeferredComposition(bool deferred)
     state().deferred = deferred;
 }
 
+void setBandThreads(int threads)
+{
+    state().queue.flush();
+    state().workers.setThreads(threads);
+}
+
 int liveSurfaces()
 {
     int count = 0;
@@ -109,6 +115,7 @@ void reset()
     setGammaAvailable(true);
     setKernels(Kernels::Best);
     setDeferredComposition(true);
+    setBandThreads(0);
     state().gammaRecorded = false;
     detail::identityRamp(state().deviceRamp);
 }

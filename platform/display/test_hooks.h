@@ -54,12 +54,15 @@ void setKernels(Kernels kernels);
 Kernels activeKernels();
 // false runs every blit at once instead of recording it.
 void setDeferredComposition(bool deferred);
+// The threads a flush shares its bands among; a count given here shares
+// every flush of more than one band, however small. 0 is the usual count.
+void setBandThreads(int threads);
 
 int liveSurfaces();
 int liveObjects();  // display objects, clippers and gamma controls
 
 // Back to defaults: no failures, gamma on, best kernels, deferred
-// composition on, no gamma ramp recorded.
+// composition on, the usual band threads, no gamma ramp recorded.
 void reset();
 
 }  // namespace display::testing

@@ -535,13 +535,18 @@ TEST_P(CompositionTest, FastPathsMatchTheStraightforwardOne)
             hooks::setDeferredComposition(false);
             const std::vector<uint32_t> expected = draw(seed);
             for (auto kernels : {hooks::Kernels::Sse2, hooks::Kernels::Best}) {
-                for (bool deferred : {false, true}) {
+                // Deferred composition once on this thread alone and once
+                // with every flush shared among four.
+                for (int threads : {0, 1, 4}) {
+                    const bool deferred = threads != 0;
                     hooks::setKernels(kernels);
                     hooks::setDeferredComposition(deferred);
+                    hooks::setBandThreads(threads);
                     EXPECT_TRUE(draw(seed) == expected) << (layered ? "layered" : "scattered") << " seed " << seed
                                                         << " kernels " << int(hooks::activeKernels())
-                                                        << " deferred " << deferred;
+                                                        << " threads " << threads;
                 }
+                hooks::setBandThreads(0);
             }
         }
     }
