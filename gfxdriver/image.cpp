@@ -124,7 +124,13 @@ bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
         return true;
     }
 
-    display::Result r = surface->lock(nullptr, lockDesc, display::DDLOCK_WAIT);
+    const DriverState& s = driver();
+    const UploadFormat format{{s.redBits, s.redShift}, {s.greenBits, s.greenShift}, {s.blueBits, s.blueShift},
+                              s.screenBytesPerPixel};
+    // The upload writes every pixel in the formats it stores, so the display
+    // need not clear them first.
+    const uint32_t lockFlags = display::DDLOCK_WAIT | (uploadStoresAll(format) ? display::DDLOCK_OVERWRITE : 0);
+    display::Result r = surface->lock(nullptr, lockDesc, lockFlags);
     if (r == display::DDERR_SURFACELOST) {
         if (display::Result rr = surface->restore()) {
             logWrite("CImage::copypixeldata Error restoring surface");
@@ -132,7 +138,7 @@ bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
             clear();
             return false;
         }
-        r = surface->lock(nullptr, lockDesc, display::DDLOCK_WAIT);
+        r = surface->lock(nullptr, lockDesc, lockFlags);
     }
     if (r) {
         DDerr(r);
@@ -140,9 +146,6 @@ bool CImage::copypixeldata(const uint32_t* pixels, int32_t w, int32_t h)
         return false;
     }
 
-    const DriverState& s = driver();
-    const UploadFormat format{{s.redBits, s.redShift}, {s.greenBits, s.greenShift}, {s.blueBits, s.blueShift},
-                              s.screenBytesPerPixel};
     uploadPixels(pixels, w, h, static_cast<uint8_t*>(lockDesc.memory), lockDesc.pitch, format);
     if (display::Result ur = surface->unlock())
         DDerr(ur);

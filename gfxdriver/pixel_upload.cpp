@@ -157,7 +157,7 @@ bool hasAvx2()
 
 void uploadPixels(const uint32_t* in, int32_t w, int32_t h, uint8_t* out, int64_t pitch, const UploadFormat& f)
 {
-    if (w <= 0 || h <= 0 || (f.bytes != 2 && f.bytes != 4))
+    if (w <= 0 || h <= 0 || !uploadStoresAll(f))
         return;  // 1-byte (palette) screens store nothing; 3-byte ones are not offered
 #ifdef BLITDRV_X86
     if (hasAvx2()) {

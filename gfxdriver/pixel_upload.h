@@ -19,6 +19,12 @@ struct UploadFormat {
     int32_t bytes = 0;  // 2 or 4; any other size stores nothing
 };
 
+// Whether uploadPixels writes every pixel of its rows in this format.
+inline bool uploadStoresAll(const UploadFormat& format)
+{
+    return format.bytes == 2 || format.bytes == 4;
+}
+
 // Rows of `width` input values `width` apart into rows `pitch` bytes apart.
 void uploadPixels(const uint32_t* in, int32_t width, int32_t height, uint8_t* out, int64_t pitch,
                   const UploadFormat& format);

@@ -61,6 +61,9 @@ constexpr uint32_t DDSD_PITCH = 0x10;
 constexpr uint32_t DDSD_PIXELFORMAT = 0x20;
 
 constexpr uint32_t DDLOCK_WAIT = 0x01;
+// The caller writes every pixel of the locked area before anything reads
+// them, so what the area held need not be kept.
+constexpr uint32_t DDLOCK_OVERWRITE = 0x02;
 
 constexpr uint32_t DDBLT_WAIT = 0x01;
 constexpr uint32_t DDBLT_KEYSRCOVERRIDE = 0x02;  // key from the effects record

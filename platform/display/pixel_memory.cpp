@@ -48,13 +48,22 @@ struct SmallPool {
     uint8_t* next = nullptr;
     size_t left = 0;
 
-    uint8_t* take(size_t bytes)
+    uint8_t* take(size_t bytes, bool* dirty)
     {
         std::vector<uint8_t*>& list = freeLists[bytes / kLine];
         if (!list.empty()) {
             uint8_t* p = list.back();
             list.pop_back();
-            std::memset(p, 0, bytes);  // pieces cut from a fresh block are zero already
+            // Pieces are taken in runs (a tileset's images one after another),
+            // and one given back long ago is no longer cached: the next one is
+            // asked for now, to be written.
+            if (!list.empty())
+                for (size_t at = 0; at < bytes; at += kLine)
+                    __builtin_prefetch(list.back() + at, 1);
+            if (dirty)
+                *dirty = true;
+            else
+                std::memset(p, 0, bytes);  // pieces cut from a fresh block are zero already
             return p;
         }
         if (left < bytes) {
@@ -96,11 +105,13 @@ size_t rounded(size_t bytes, size_t to)
 
 }  // namespace
 
-uint8_t* allocatePixels(size_t bytes)
+uint8_t* allocatePixels(size_t bytes, bool* dirty)
 {
+    if (dirty)
+        *dirty = false;
     bytes = rounded(bytes ? bytes : 1, kLine);
     if (kPooled && bytes <= kSmallLimit)
-        return pool().take(bytes);
+        return pool().take(bytes, dirty);
     if (bytes >= kHugeBytes) {
         // Fresh pages read as zero and cost nothing until written, so a
         // big surface that is filled at once is written once.

@@ -9,8 +9,10 @@
 
 namespace display::detail {
 
-// 64-byte aligned and zeroed; nullptr when the memory cannot be had.
-uint8_t* allocatePixels(size_t bytes);
+// 64-byte aligned and zeroed; nullptr when the memory cannot be had. With
+// `dirty`, a reused piece may come back unzeroed, and *dirty says so: the
+// caller then zeroes it, or overwrites it, before anything reads it.
+uint8_t* allocatePixels(size_t bytes, bool* dirty = nullptr);
 void freePixels(uint8_t* memory, size_t bytes);
 
 }  // namespace display::detail

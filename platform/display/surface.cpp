@@ -148,7 +148,8 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
         st.sourceOwners.push_back(nullptr);
     }
     st.sourceOwners[sourceId_] = this;
-    publish();
+    // Its entry stays empty, as a released surface left it, until
+    // allocate() publishes the memory.
 }
 
 void SurfaceImpl::publish()
@@ -169,7 +170,9 @@ void SurfaceImpl::publish()
 
 void* SurfaceImpl::operator new(size_t size)
 {
-    void* memory = allocatePixels(size);
+    // Every member is set by the constructor: the old bytes need no zeroing.
+    bool dirty = false;
+    void* memory = allocatePixels(size, &dirty);
     if (!memory)
         throw std::bad_alloc();
     return memory;
@@ -212,7 +215,11 @@ bool SurfaceImpl::allocate()
     if (kind_ == Kind::PrimaryWindowed)
         return true;
     freePixels(memory_, bytes());
-    memory_ = allocatePixels(bytes());
+    // A plain surface is usually filled at once (an image's upload), so a
+    // reused piece is zeroed only when something else comes first.
+    bool dirty = false;
+    memory_ = allocatePixels(bytes(), kind_ == Kind::Offscreen ? &dirty : nullptr);
+    unzeroed_ = dirty;
     publish();
     if (!memory_)
         return false;
@@ -236,8 +243,16 @@ void SurfaceImpl::lose()
         return;
     lost_ = true;
     locked_ = false;
+    unzeroed_ = false;
     freePixels(memory_, bytes());
     memory_ = nullptr;
+    publish();
+}
+
+void SurfaceImpl::zeroPixels()
+{
+    std::memset(memory_, 0, bytes());
+    unzeroed_ = false;
     publish();
 }
 
@@ -246,7 +261,7 @@ Hwnd SurfaceImpl::targetWindow() const
     return clipper_ ? clipper_->window() : window_;
 }
 
-Result SurfaceImpl::lock(const Rect* area, SurfaceDesc& out, uint32_t)
+Result SurfaceImpl::lock(const Rect* area, SurfaceDesc& out, uint32_t flags)
 {
     if (Result r = injected(Call::Lock))
         return r;
@@ -262,6 +277,18 @@ Result SurfaceImpl::lock(const Rect* area, SurfaceDesc& out, uint32_t)
     ComposeQueue& q = state().queue;
     if (q.involves(*this))
         q.flush();
+    if (unzeroed_) {
+        const bool whole = a.left == 0 && a.top == 0 && a.right == width_ && a.bottom == height_;
+        const int32_t rowBytes = width_ * format_.bytes;
+        if (!(flags & DDLOCK_OVERWRITE) || !whole) {
+            std::memset(memory_, 0, bytes());
+        } else if (rowBytes != pitch_) {
+            // The caller writes the pixels; the padding past them is ours.
+            for (int32_t y = 0; y < height_; ++y)
+                std::memset(memory_ + int64_t(y) * pitch_ + rowBytes, 0, size_t(pitch_ - rowBytes));
+        }
+        unzeroed_ = false;
+    }
     out.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
     out.width = a.width();
     out.height = a.height();
@@ -317,6 +344,10 @@ Result SurfaceImpl::bltWithin(const Rect* dest, const Rect* part, SurfaceImpl* s
         return DDERR_SURFACELOST;
     if (locked_ || (!fill && src->locked_))
         return DDERR_SURFACEBUSY;
+    if (unzeroed_)
+        zeroPixels();
+    if (!fill && src->unzeroed_)
+        src->zeroPixels();
 
     BlitRequest rq;
     Rect d;
@@ -531,6 +562,7 @@ Result SurfaceImpl::restore()
             continue;
         if (s->memory_)
             std::memset(s->memory_, kRestoredByte, size_t(s->pitch_) * size_t(s->height_));
+        s->unzeroed_ = false;
         s->lost_ = false;
         s->publish();
     }

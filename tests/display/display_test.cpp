@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -332,6 +333,88 @@ TEST_P(DisplayTest, SystemMemorySurfacesStartClearedAndAreNeverLost)
     ASSERT_EQ(kept->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
     EXPECT_EQ(d.caps, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     kept->unlock();
+}
+
+TEST_P(DisplayTest, ReusedMemoryReadsAsClearedWhateverReachesItFirst)
+{
+    // A released surface's pixels go to the next surface of its size; they
+    // may stay as they were only under a lock that overwrites all of them.
+    Surface* seen = make(4, 4);
+    Surface* frame = make(203, 1100);  // tall enough to be recorded
+    const Rect corner{0, 0, 4, 4}, topRow{0, 0, 2, 1}, all{0, 0, 203, 1100};
+    // What a 4 x 4 area shows after each first use, read from where it went.
+    auto cornerOf = [&](Surface* s) {
+        const std::vector<uint32_t> p = pixels(s);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                out.push_back(p[size_t(y) * (s == frame ? 203 : 4) + size_t(x)]);
+        return out;
+    };
+    auto overwrite = [&](Surface* s, const Rect& r, uint32_t value) {
+        SurfaceDesc d;
+        ASSERT_EQ(s->lock(&r, d, DDLOCK_WAIT | DDLOCK_OVERWRITE), DD_OK);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                std::memcpy(static_cast<uint8_t*>(d.memory) + y * d.pitch + x * bytes(), &value, size_t(bytes()));
+        ASSERT_EQ(s->unlock(), DD_OK);
+    };
+    const std::vector<uint32_t> zero(16, 0);
+    std::vector<uint32_t> middle = zero;
+    for (size_t i : {5, 6, 9, 10})
+        middle[i] = 7;
+    std::vector<uint32_t> topLeft = zero;
+    topLeft[0] = topLeft[1] = 6;
+    struct Case {
+        const char* what;
+        std::function<void(Surface* fresh)> use;
+        Surface* shows;  // nullptr: the fresh surface itself
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"locked", [](Surface*) {}, nullptr, zero},
+        {"a part overwritten", [&](Surface* f) { overwrite(f, {1, 1, 3, 3}, 7); }, nullptr, middle},
+        {"all overwritten", [&](Surface* f) { overwrite(f, corner, 7); }, nullptr, std::vector<uint32_t>(16, 7)},
+        {"a part filled", [&](Surface* f) { ASSERT_EQ(fill(f, &topRow, 6), DD_OK); }, nullptr, topLeft},
+        {"copied from", [&](Surface* f) { ASSERT_EQ(seen->blt(nullptr, f, nullptr, DDBLT_WAIT, nullptr), DD_OK); },
+         seen, zero},
+        {"a tile onto a small surface", [&](Surface* f) { ASSERT_EQ(bltTile(seen, corner, f, 0, 0, false), DD_OK); },
+         seen, zero},
+        {"a tile onto a recorded frame",
+         [&](Surface* f) {
+             ASSERT_EQ(fill(frame, nullptr, 9), DD_OK);  // recording from here
+             ASSERT_EQ(bltTile(frame, corner, f, 0, 0, false), DD_OK);
+             flush();
+         },
+         frame, zero},
+        {"a whole tile from its slot",
+         [&](Surface* f) {
+             bindTileSlot(5, f, 1);
+             ASSERT_EQ(fill(frame, nullptr, 9), DD_OK);
+             ASSERT_EQ(bltWholeTile(frame, all, 0, 0, 5, 1, false), DD_OK);
+             flush();
+             bindTileSlot(5, nullptr, 0);
+         },
+         frame, zero},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(fill(seen, nullptr, 9), DD_OK);
+        ASSERT_EQ(fill(frame, nullptr, 9), DD_OK);
+        Surface* old = make(4, 4);
+        write(old, std::vector<uint32_t>(16, 0x5555));
+        SurfaceDesc d;
+        ASSERT_EQ(old->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+        void* oldMemory = d.memory;
+        old->unlock();
+        old->release();
+        made_.pop_back();
+        Surface* fresh = make(4, 4);
+        c.use(fresh);
+        EXPECT_EQ(cornerOf(c.shows ? c.shows : fresh), c.expected) << c.what;
+        ASSERT_EQ(fresh->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+        EXPECT_EQ(d.memory, oldMemory) << c.what << ": the pixels were not reused";
+        fresh->unlock();
+    }
 }
 
 TEST_P(DisplayTest, ChosenCallFailsOnceAfterSkippedCalls)
