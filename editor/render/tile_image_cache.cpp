@@ -5,10 +5,13 @@
 #include "editor/tileset/tileset.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -79,13 +82,12 @@ public:
         size_t wanted = 64;
         while (wanted < count * 2)
             wanted *= 2;
-        std::unique_ptr<Entry[]> old(entries_.release());
-        const size_t oldCapacity = capacity_;
-        entries_.reset(new (std::nothrow) Entry[wanted]());
-        if (!entries_) {
-            entries_ = std::move(old);
+        Storage fresh = allocate(wanted);
+        if (!fresh)
             return false;
-        }
+        const Storage old = std::move(entries_);
+        entries_ = std::move(fresh);
+        const size_t oldCapacity = capacity_;
         capacity_ = wanted;
         mask_ = wanted - 1;
         for (size_t i = 0; i < oldCapacity; ++i)
@@ -102,6 +104,29 @@ public:
     }
 
 private:
+    struct Release {
+        void operator()(Entry* entries) const { std::free(entries); }
+    };
+    using Storage = std::unique_ptr<Entry[], Release>;
+
+    // Cleared entries. A big tileset's table lies on large pages where the
+    // system offers them: its look-ups jump between runs all over it, and
+    // with small pages each would miss in the address translation too.
+    static Storage allocate(size_t count)
+    {
+        constexpr size_t kLargePage = size_t(2) << 20;
+        const size_t bytes = count * sizeof(Entry);
+        const size_t align = bytes >= kLargePage ? kLargePage : 64;
+        const size_t rounded = (bytes + align - 1) & ~(align - 1);
+        Storage entries(static_cast<Entry*>(std::aligned_alloc(align, rounded)));
+        if (!entries)
+            return entries;
+        if (align == kLargePage)
+            madvise(entries.get(), rounded, MADV_HUGEPAGE);
+        std::memset(static_cast<void*>(entries.get()), 0, rounded);
+        return entries;
+    }
+
     // A tileset's stamps mostly come in runs, so runs of 16 stamps keep their
     // order in the table: a build then reads it a line after another. The
     // runs themselves are spread, so runs from two tilesets do not pile up.
@@ -120,7 +145,7 @@ private:
         }
     }
 
-    std::unique_ptr<Entry[]> entries_;
+    Storage entries_;
     size_t capacity_ = 0;
     size_t mask_ = 0;
     size_t size_ = 0;
