@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "gfxdriver/exports.h"
@@ -162,12 +163,13 @@ void BM_MemcpySixFramesFromMemory(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(bytes) * kLayers);
 }
 
-// What memory delivers to one thread: the bytes of a frame's distinct
-// tiles (one 16 x 16 tile per blit of the six layers, about 48 MB at 32
-// bits), read from a buffer far larger than the last-level cache, either in
-// order or tile by tile in a shuffled order as the 65,535-tile frame reads
-// them. Nothing is written but a sum, so this is the floor for a frame that
-// reads every tile once from memory.
+// What memory delivers: the bytes of a frame's distinct tiles (one 16 x 16
+// tile per blit of the six layers, about 48 MB at 32 bits), read from a
+// buffer far larger than the last-level cache, either in order or tile by
+// tile in a shuffled order as the 65,535-tile frame reads them, by one
+// thread or shared among as many as a frame's flush uses (started anew each
+// time, which the time includes). Nothing is written but a sum, so this is
+// the floor for a frame that reads every tile once from memory.
 void BM_ReadFrameTilesFromMemory(benchmark::State& state)
 {
     const size_t tileBytes = size_t(16 * 16) * size_t(state.range(0) / 8);
@@ -179,10 +181,13 @@ void BM_ReadFrameTilesFromMemory(benchmark::State& state)
     if (state.range(1) != 0)
         std::shuffle(order.begin(), order.end(), std::mt19937(11));
     const size_t words = tileBytes / sizeof(uint64_t);
-    for (auto _ : state) {
+    const size_t threads = size_t(state.range(2));
+    std::vector<uint64_t> sums(threads);
+    auto read = [&](size_t part) {
         uint64_t a = 0, b = 0, c = 0, d = 0;
-        for (uint32_t t : order) {
-            const uint64_t* p = memory.data() + size_t(t) * words;
+        const size_t from = tiles * part / threads, to = tiles * (part + 1) / threads;
+        for (size_t at = from; at < to; ++at) {
+            const uint64_t* p = memory.data() + size_t(order[at]) * words;
             for (size_t i = 0; i < words; i += 4) {
                 a += p[i];
                 b += p[i + 1];
@@ -190,7 +195,16 @@ void BM_ReadFrameTilesFromMemory(benchmark::State& state)
                 d += p[i + 3];
             }
         }
-        benchmark::DoNotOptimize(a + b + c + d);
+        sums[part] = a + b + c + d;
+    };
+    for (auto _ : state) {
+        std::vector<std::thread> others;
+        for (size_t part = 1; part < threads; ++part)
+            others.emplace_back(read, part);
+        read(0);
+        for (std::thread& t : others)
+            t.join();
+        benchmark::DoNotOptimize(sums.data());
     }
     state.SetBytesProcessed(state.iterations() * int64_t(tiles * tileBytes));
 }
@@ -312,8 +326,9 @@ void frameArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_MemcpyOnePairSixTimes)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySixFramesFromMemory)->ArgsProduct({kFormats})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrameTilesFromMemory)
-    ->ArgNames({"bits", "shuffled"})
-    ->ArgsProduct({kFormats, {0, 1}})
+    ->ArgNames({"bits", "shuffled", "threads"})
+    ->ArgsProduct({kFormats, {0, 1}, {1, 8}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeSixKeyedLayers)->Apply(frameArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeSixOpaqueLayersCopyingTheTop)->Apply(frameArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
