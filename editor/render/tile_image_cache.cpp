@@ -317,9 +317,10 @@ bool CTileImageCache::buildShared(const CTileset& tileset)
     }
     sharing_ = true;
     // Room for every tile's entry at once rather than by rehashing as they
-    // come; without it the entries come one by one, or not at all.
+    // come; without it the entries come one by one, or not at all. A second
+    // cache of the same tiles adds none, so the room is not doubled for it.
     CSharedImages& shared = sharedImages();
-    shared.roomFor(shared.size() + static_cast<size_t>(tileCount_));
+    shared.roomFor(std::max(shared.size(), static_cast<size_t>(tileCount_)));
     const uint8_t* pixels = tileset.pixels();
     const size_t tileBytes = tileset.tileBytes();
     for (int32_t i = 0; i < tileCount_; ++i) {
