@@ -14,6 +14,10 @@ uint32_t ImageTable::add()
     if (!free_.empty()) {
         index = free_.back();
         free_.pop_back();
+        // Images are made in runs (a tileset's): the next one's slot is asked
+        // for now.
+        if (!free_.empty())
+            __builtin_prefetch(&slot(free_.back()), 1);
     } else {
         if (made_ >= kIndexMask)
             return 0;  // table full: the caller gets none

@@ -52,7 +52,8 @@ display::Result CImage::create(int32_t w, int32_t h)
         height = h;
         clip = {0, 0, w, h};
     }
-    publishTile();
+    // Known whole: the clip is not read back just after being written.
+    bindTile(surface != nullptr);
     return r;
 }
 
@@ -190,8 +191,13 @@ void CImage::publishTile()
     if (!tileSlot)
         return;
     // Placed as a whole tile only while its clip is all of it.
-    const bool whole = surface && clip.left == 0 && clip.top == 0 && clip.right == width && clip.bottom == height;
-    display::bindTileSlot(tileSlot, surface, whole ? tileTag : display::kNoTileTag);
+    bindTile(surface && clip.left == 0 && clip.top == 0 && clip.right == width && clip.bottom == height);
+}
+
+void CImage::bindTile(bool whole)
+{
+    if (tileSlot)
+        display::bindTileSlot(tileSlot, surface, whole ? tileTag : display::kNoTileTag);
 }
 
 }  // namespace blitdrv

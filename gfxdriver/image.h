@@ -45,6 +45,8 @@ private:
     // The surface of the new size, its pixels 0, within the budget.
     display::Result makeSurface(int32_t width, int32_t height);
     void clear();
+    // Binds the surface to the tile slot, tagged when `whole`.
+    void bindTile(bool whole);
 
 public:
     // What every blit reads comes first, so it shares a cache line with the

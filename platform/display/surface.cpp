@@ -64,26 +64,32 @@ TileSlotTable::~TileSlotTable()
         munmap(slots_, size_ * (sizeof(TileSlot) + sizeof(uint32_t)));
 }
 
+namespace {
+
+// The ticket of a slot holding `view` under `tag` and `source`, worked out
+// from the values being stored rather than read back from the table: a
+// read of what was just written piecewise waits for the writes.
+uint32_t ticketOf(const SourceSlot& v, uint32_t tag, uint32_t source)
+{
+    auto gridSide = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0 && n <= 256; };
+    const bool placeable = source != 0 && tag < kTicketTags && (v.bytes == 2 || v.bytes == 4) &&
+                           gridSide(v.width) && gridSide(v.height);
+    return placeable ? tag << kTicketShift | tileTicketCode(v.width, v.height, v.bytes) : 0;
+}
+
+}  // namespace
+
 void TileSlotTable::set(size_t slot, const TileSlot& value)
 {
     slots_[slot] = value;
-    refresh(slot);
+    tickets_[slot] = ticketOf(value.view, value.tag, value.source);
 }
 
 void TileSlotTable::setView(size_t slot, const SourceSlot& view)
 {
-    slots_[slot].view = view;
-    refresh(slot);
-}
-
-void TileSlotTable::refresh(size_t slot)
-{
-    const TileSlot& t = slots_[slot];
-    const SourceSlot& v = t.view;
-    auto gridSide = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0 && n <= 256; };
-    const bool placeable = t.source != 0 && t.tag < kTicketTags && (v.bytes == 2 || v.bytes == 4) &&
-                           gridSide(v.width) && gridSide(v.height);
-    tickets_[slot] = placeable ? t.tag << kTicketShift | tileTicketCode(v.width, v.height, v.bytes) : 0;
+    TileSlot& t = slots_[slot];
+    t.view = view;
+    tickets_[slot] = ticketOf(view, t.tag, t.source);
 }
 
 bool TileSlotTable::map()
@@ -142,6 +148,12 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
     if (!st.freeSources.empty()) {
         sourceId_ = st.freeSources.back();
         st.freeSources.pop_back();
+        // Surfaces come in runs (a tileset's images): the next one's entries
+        // are asked for now.
+        if (!st.freeSources.empty()) {
+            __builtin_prefetch(&st.sources[st.freeSources.back()], 1);
+            __builtin_prefetch(&st.sourceOwners[st.freeSources.back()], 1);
+        }
     } else {
         sourceId_ = uint32_t(st.sources.size());
         st.sources.emplace_back();
@@ -155,16 +167,15 @@ SurfaceImpl::SurfaceImpl(Kind kind, Format format, int32_t width, int32_t height
 void SurfaceImpl::publish()
 {
     State& st = state();
-    SourceSlot& s = st.sources[sourceId_];
-    s.pixels = memory_;
-    s.pitch = pitch_;
-    s.width = uint16_t(width_);
-    s.height = uint16_t(height_);
-    s.bytes = memory_ && usable() ? uint8_t(format_.bytes) : 0;
+    // Both copies are written from this one, never from each other.
+    const SourceSlot v{memory_, pitch_, uint16_t(width_), uint16_t(height_),
+                       memory_ && usable() ? uint8_t(format_.bytes) : uint8_t(0)};
+    st.sources[sourceId_] = v;
     if (boundTile) {
         // Recorded cells read their slots' pixels when they run.
-        st.queue.flush();
-        st.tileSlots.setView(boundTile, s);
+        if (st.queue.dest())
+            st.queue.flush();
+        st.tileSlots.setView(boundTile, v);
     }
 }
 
@@ -707,15 +718,19 @@ void bindTileSlot(uint32_t slot, Surface* surface, uint32_t tag)
     if (st.tileSlots.size() == 0 && !st.tileSlots.map())
         return;
     // Recorded cells read their slots when they run.
-    st.queue.flush();
+    if (st.queue.dest())
+        st.queue.flush();
+    // A slot without a source holds nothing a blit takes.
     const uint32_t old = st.tileSlots[slot].source;
     if (old != 0)
         st.sourceOwners[old]->boundTile = 0;
-    st.tileSlots.set(slot, detail::TileSlot{});
     auto* s = static_cast<detail::SurfaceImpl*>(surface);
-    if (!s)
+    if (!s) {
+        if (old != 0)
+            st.tileSlots.set(slot, detail::TileSlot{});
         return;
-    if (s->boundTile)
+    }
+    if (s->boundTile && s->boundTile != slot)
         st.tileSlots.set(s->boundTile, detail::TileSlot{});
     s->boundTile = slot;
     detail::TileSlot t;

@@ -239,8 +239,6 @@ public:
     bool map();
 
 private:
-    void refresh(size_t slot);
-
     TileSlot* slots_ = nullptr;
     uint32_t* tickets_ = nullptr;
     size_t size_ = 0;
