@@ -412,7 +412,11 @@ TEST_P(DisplayTest, ReusedMemoryReadsAsClearedWhateverReachesItFirst)
         c.use(fresh);
         EXPECT_EQ(cornerOf(c.shows ? c.shows : fresh), c.expected) << c.what;
         ASSERT_EQ(fresh->lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocations are never reused at once
         EXPECT_EQ(d.memory, oldMemory) << c.what << ": the pixels were not reused";
+#else
+        (void)oldMemory;
+#endif
         fresh->unlock();
     }
 }
