@@ -149,6 +149,22 @@ TEST_P(ImageTest, UploadOfAnotherSizeResizesClearsAndResetsTheClip)
     api.gfxFreeImage(image);
 }
 
+TEST_P(ImageTest, ANewImageIsClearInMemoryAFreedOneUsed)
+{
+    init();
+    const GfxImage screen = api.gfxGetScreenImage();
+    for (bool uploaded : {false, true}) {
+        api.gfxFreeImage(upload(Pixels(256, 0xFFFFFFFF), 16, 16));
+        const GfxImage image = api.gfxCreateImage(16, 16);
+        if (uploaded)
+            api.gfxCopyPixelData(image, Pixels(256, 0xFF00FF00).data(), 16, 16);
+        api.gfxRect(screen, 0, 0, 600, 450, kBackground, true);
+        api.gfxBlitImage(image, 0, 0, false);
+        EXPECT_EQ(shown(0, 0, 16, 16), Pixels(256, uploaded ? pack(0, 255, 0) : 0u)) << uploaded;
+        api.gfxFreeImage(image);
+    }
+}
+
 TEST_P(ImageTest, StaleAndUnknownHandlesActAsNone)
 {
     init();
