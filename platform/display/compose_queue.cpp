@@ -33,9 +33,11 @@ constexpr uint32_t kPrefetchCells = 4;
 constexpr int64_t kPrefetchLines = 4;
 constexpr uint64_t kPrefetchAbove = uint64_t(1) << 20;
 
-// A flush of at least this many band records and grid cells is shared out
-// among the band workers.
-constexpr int64_t kShareAbove = 4096;
+// A flush that writes about this many pixels or more is shared out among the
+// band workers: a frame of tiles in a view of 512 x 512 or larger. A band
+// record counts as a 16 x 16 tile.
+constexpr int64_t kSharePixels = int64_t(512) * 512;
+constexpr int64_t kRecordPixels = 16 * 16;
 constexpr int32_t kResolveStretches = 32;
 static_assert(uint32_t(OpKind::Copy) == kBandCopy && uint32_t(OpKind::Key) == kBandKey &&
               uint32_t(OpKind::Fill) == kBandFill && uint32_t(OpKind::General) == kBandGeneral);
@@ -438,10 +440,10 @@ void ComposeQueue::flush()
     // Waking the workers costs some microseconds: worth it for a frame,
     // not for the few blits between two reads of a surface.
     BandWorkers& workers = state().workers;
-    int64_t work = pass.cells ? int64_t(grid_.cellCount) : 0;
-    for (int32_t b = 0; b < bandCount_ && work < kShareAbove; ++b)
-        work += bands_[size_t(b)].size;
-    const bool shared = workers.threads() > 1 && !reference_ && (work >= kShareAbove || workers.always());
+    int64_t work = pass.cells ? int64_t(grid_.cellCount) * (grid_.maskX + 1) * (grid_.maskY + 1) : 0;
+    for (int32_t b = 0; b < bandCount_ && work < kSharePixels; ++b)
+        work += int64_t(bands_[size_t(b)].size) * kRecordPixels;
+    const bool shared = workers.threads() > 1 && !reference_ && (work >= kSharePixels || workers.always());
     if (pass.cells && shared) {
         // The cells in stretches of their own: each slot's look-up misses
         // the cache on a big tileset, and the workers' misses overlap too.
