@@ -154,6 +154,25 @@ private:
 // How many tiles ahead a build or a release asks for the table's lines.
 constexpr int32_t kLookAhead = 8;
 
+// The first index from `from` on where the stamps differ, or `to`. Blocks
+// of stamps are compared whole, with no branch a stamp, so the usual scan
+// over a big tileset with one changed tile runs at the speed of memory.
+int32_t firstChange(const uint64_t* a, const uint64_t* b, int32_t from, int32_t to)
+{
+    constexpr int32_t kBlock = 16;
+    int32_t i = from;
+    for (; i + kBlock <= to; i += kBlock) {
+        uint64_t differs = 0;
+        for (int32_t k = 0; k < kBlock; ++k)
+            differs |= a[i + k] ^ b[i + k];
+        if (differs != 0)
+            break;
+    }
+    while (i < to && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 CSharedImages& sharedImages()
 {
     static CSharedImages images;
@@ -361,9 +380,7 @@ bool CTileImageCache::replaceInPlace(const CTileset& tileset)
     const uint8_t* pixels = tileset.pixels();
     const uint64_t newest = newestStamp_;
     uint64_t newer = newest;
-    for (int32_t i = 0; i < tileCount_; ++i) {
-        if (stamps[i] == stamps_[i])
-            continue;
+    for (int32_t i = 0; (i = firstChange(stamps, stamps_.data(), i, tileCount_)) < tileCount_; ++i) {
         if (stamps[i] <= newest)
             return false;   // an older tile in another place: tiles moved
         release(images_[i], stamps_[i]);

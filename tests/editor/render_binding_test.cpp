@@ -301,6 +301,32 @@ TEST_F(DriverImages, CacheRemakesOnlyTheImagesOfChangedTilesAndShowsTheSame)
     EXPECT_EQ(shownTiles(driver, cache), expectedTiles(ts));
 }
 
+// Changed tiles are found wherever they lie among many unchanged ones: at
+// either end, on both sides of a run of unchanged stamps, one beside another.
+TEST_F(DriverImages, CacheFindsEveryChangedTileAmongManyUnchanged)
+{
+    CTileset ts;
+    ASSERT_TRUE(ts.resetTiles(4, 2, 1, 40));
+    for (size_t b = 0; b < ts.pixelBytes(); ++b)
+        ts.pixels()[b] = static_cast<uint8_t>(b / 8 + 1);
+    CTileImageCache cache;
+    ASSERT_TRUE(cache.buildFromTileset(ts));
+    CTileBuffer buffer;
+    ts.copyTile(buffer, 7);
+    const std::vector<int32_t> sets[] = {{0}, {39}, {15, 16}, {17, 31, 32}, {1, 2, 3, 38}, {20}};
+    for (const std::vector<int32_t>& pasted : sets) {
+        const int made = driver.count("gfxCreateImage");
+        const int freed = driver.count("gfxFreeImage");
+        for (const int32_t at : pasted)
+            ts.pasteTile(buffer, at);
+        ASSERT_TRUE(cache.buildFromTileset(ts));
+        const int count = static_cast<int>(pasted.size());
+        EXPECT_EQ(driver.count("gfxCreateImage") - made, count) << pasted.front();
+        EXPECT_EQ(driver.count("gfxFreeImage") - freed, count) << pasted.front();
+        EXPECT_EQ(shownTiles(driver, cache), expectedTiles(ts)) << pasted.front();
+    }
+}
+
 // Two caches of one tileset (the main window's and the tile selector's) hold
 // one driver image per tile between them, and each shows the tileset as it
 // was when it was last built.
