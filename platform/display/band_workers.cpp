@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include <sched.h>
+
 namespace display::detail {
 namespace {
 
@@ -19,7 +21,13 @@ int32_t threadsWanted()
         if (*end == '\0' && n >= 1)
             return int32_t(std::min<long>(n, kMostAsked));
     }
-    const int32_t processors = int32_t(std::thread::hardware_concurrency());
+    // The processors this process may run on, which a pinned or confined
+    // process has fewer of than the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int32_t processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (processors < 1)
+        processors = int32_t(std::thread::hardware_concurrency());
     return std::clamp(processors, 1, kMostThreads);
 }
 

@@ -22,7 +22,7 @@ public:
     BandWorkers& operator=(const BandWorkers&) = delete;
 
     // Threads a flush may use, the calling one included: BLITDRV_THREADS
-    // when it is set, else the processors up to kMostThreads.
+    // when it is set, else the processors the process may run on, up to 8.
     int32_t threads() const { return threads_; }
     // Tests choose the count, and every flush of more than one band is then
     // shared out, however small; 0 goes back to the usual count and use.
