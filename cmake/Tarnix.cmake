@@ -11,6 +11,12 @@ function(trx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(TARNIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 reports copies of std::string and of fixed-size arrays
+    # into vectors as overflows that cannot happen; they stay warnings there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE
+        $<$<CONFIG:Release>:-Wno-error=restrict -Wno-error=array-bounds -Wno-error=stringop-overflow>)
+    endif()
   endif()
 endfunction()
 
