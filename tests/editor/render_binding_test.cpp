@@ -236,12 +236,20 @@ std::vector<std::string> expectedTiles(const CTileset& ts)
     return out;
 }
 
+// `count` 2 x 1 true-colour tiles, each of its own bytes.
+bool numberTiles(CTileset& ts, int32_t count)
+{
+    if (!ts.resetTiles(4, 2, 1, count))
+        return false;
+    for (size_t b = 0; b < ts.pixelBytes(); ++b)
+        ts.pixels()[b] = static_cast<uint8_t>(b / 8 + 1);
+    return true;
+}
+
 TEST_F(DriverImages, CacheRemakesOnlyTheImagesOfChangedTilesAndShowsTheSame)
 {
     CTileset ts;
-    ASSERT_TRUE(ts.resetTiles(4, 2, 1, 6));
-    for (size_t b = 0; b < ts.pixelBytes(); ++b)
-        ts.pixels()[b] = static_cast<uint8_t>(b / 8 + 1);
+    ASSERT_TRUE(numberTiles(ts, 6));
     CTileImageCache cache;
     ASSERT_TRUE(cache.buildFromTileset(ts));
     EXPECT_EQ(driver.count("gfxCreateImage"), 6);
@@ -306,9 +314,7 @@ TEST_F(DriverImages, CacheRemakesOnlyTheImagesOfChangedTilesAndShowsTheSame)
 TEST_F(DriverImages, CacheFindsEveryChangedTileAmongManyUnchanged)
 {
     CTileset ts;
-    ASSERT_TRUE(ts.resetTiles(4, 2, 1, 40));
-    for (size_t b = 0; b < ts.pixelBytes(); ++b)
-        ts.pixels()[b] = static_cast<uint8_t>(b / 8 + 1);
+    ASSERT_TRUE(numberTiles(ts, 40));
     CTileImageCache cache;
     ASSERT_TRUE(cache.buildFromTileset(ts));
     CTileBuffer buffer;
