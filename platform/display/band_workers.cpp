@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include <pthread.h>
 #include <sched.h>
 
 namespace display::detail {
@@ -80,6 +81,8 @@ void BandWorkers::take(Work work, void* context, int32_t count)
 
 void BandWorkers::serve()
 {
+    // Named, so a debugger, top or a test tells them from the caller's own.
+    pthread_setname_np(pthread_self(), "blitdrv-bands");
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

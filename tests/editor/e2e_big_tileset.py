@@ -5,7 +5,7 @@ from a PNG through TMX import), opened in the built tarnix in a private Xvfb
 display under openbox, the window made large, the view scrolled with real
 keys. The editor runs twice, its frames composed on one thread
 (BLITDRV_THREADS=1) and then shared among four; both must show the same
-pixels, and the second must have started its drawing threads. A screenshot
+pixels, and the second must have started its three drawing threads. A screenshot
 is kept as a PNG.
 
 Usage: e2e_big_tileset.py TARNIX RUN_FOLDER TARNIX_TOOL SCREENSHOT_PNG"""
@@ -73,8 +73,16 @@ def write_map(folder, tool):
                    stdout=subprocess.DEVNULL)
 
 
-def threads_of(pid):
-    return len(os.listdir("/proc/%d/task" % pid))
+def band_workers_of(pid):
+    """The driver's drawing threads in the process, known by their name."""
+    count = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+                count += comm.read().strip() == "blitdrv-bands"
+        except OSError:
+            pass
+    return count
 
 
 def main():
@@ -97,7 +105,7 @@ def main():
                 fail("the window is %d x %d, not made large" % (aw, ah))
             # The view between the tool bar and the status bar.
             views.append(grab(display, ax, ay + 60, aw - 30, ah - 110))
-            threads.append(threads_of(editor.pid))
+            threads.append(band_workers_of(editor.pid))
             if count == "4":
                 write_png(screenshot, grab(display, ax, ay, aw, ah), aw, ah)
             s.xdo("key", "alt+F4", pause=0.8)
@@ -105,8 +113,9 @@ def main():
         colours = len(set(views[0]))
         if colours < 1000:
             fail("the view shows %d colours, not the map's many tiles" % colours)
-        if threads[1] < threads[0] + 3:
-            fail("the editor drawing on four threads has %d threads, the one on one %d" % (threads[1], threads[0]))
+        if threads != [0, 3]:
+            fail("the editors on one and on four threads have %d and %d drawing threads beside their own, "
+                 "not 0 and 3" % tuple(threads))
         differing = sum(1 for p, q in zip(*views) if p != q)
         if differing:
             fail("%d pixels differ between the frames drawn on one thread and on four" % differing)
