@@ -435,8 +435,8 @@ void ComposeQueue::flush()
         return;
     const KernelTable& k = *state().table;
     const bool wide = view_.format.bytes != 2;
-    const FlushPass pass{this, {view_.pixels, view_.pitch, state().sources.data(), fills_.data(), runGeneral, this},
-                         wide ? k.band32 : k.band16, wide ? k.cell32 : k.cell16, grid_.used};
+    FlushPass pass{this, {view_.pixels, view_.pitch, state().sources.data(), fills_.data(), runGeneral, this},
+                   wide ? k.band32 : k.band16, wide ? k.cell32 : k.cell16, grid_.used};
     // Waking the workers costs some microseconds: worth it for a frame,
     // not for the few blits between two reads of a surface.
     BandWorkers& workers = state().workers;
@@ -444,10 +444,17 @@ void ComposeQueue::flush()
     for (int32_t b = 0; b < bandCount_ && work < kSharePixels; ++b)
         work += int64_t(bands_[size_t(b)].size) * kRecordPixels;
     const bool shared = workers.threads() > 1 && !reference_ && (work >= kSharePixels || workers.always());
-    if (pass.cells && shared) {
+    auto runParts = [&](int32_t count, BandWorkers::Work part, void* context) {
+        if (shared)
+            workers.run(count, part, context);
+        else
+            for (int32_t at = 0; at < count; ++at)
+                part(context, at);
+    };
+    if (pass.cells) {
         // The cells in stretches of their own: each slot's look-up misses
         // the cache on a big tileset, and the workers' misses overlap too.
-        workers.run(
+        runParts(
             kResolveStretches,
             [](void* context, int32_t part) {
                 auto* q = static_cast<ComposeQueue*>(context);
@@ -456,8 +463,6 @@ void ComposeQueue::flush()
                                 uint32_t(cells * uint32_t(part + 1) / kResolveStretches));
             },
             this);
-    } else if (pass.cells) {
-        resolveSlots(0, grid_.cellCount);
     }
     // Tiles of a set that the second-level cache holds are there already;
     // asking for them again only costs.
@@ -468,18 +473,13 @@ void ComposeQueue::flush()
         for (size_t at = 0; at < fillRow_.size(); at += size_t(view_.format.bytes))
             std::memcpy(fillRow_.data() + at, &frameFillValue_, size_t(view_.format.bytes));
     }
-    if (shared) {
-        workers.run(
-            bandCount_,
-            [](void* context, int32_t b) {
-                const auto& p = *static_cast<const FlushPass*>(context);
-                p.queue->runBand(p, b);
-            },
-            const_cast<FlushPass*>(&pass));
-    } else {
-        for (int32_t b = 0; b < bandCount_; ++b)
-            runBand(pass, b);
-    }
+    runParts(
+        bandCount_,
+        [](void* context, int32_t b) {
+            const auto& p = *static_cast<const FlushPass*>(context);
+            p.queue->runBand(p, b);
+        },
+        &pass);
     frameFill_ = bandsUsed_ = false;
     if (shared && grid_.used) {
         // The workers have read the cells' copies. Writing them over here,
